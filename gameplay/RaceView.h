@@ -1,0 +1,46 @@
+#ifndef QUORIN_RACE_VIEW_H
+#define QUORIN_RACE_VIEW_H
+
+#include <string>
+
+class Ship;
+
+// View types of RaceView::draw.
+enum RaceViewType
+{
+    viewWhole = 0,
+    viewTop = 1,
+    viewBottom = 2
+};
+
+// One ship's view of the race: backdrop, the next 40 rows of track, the ship
+// and the head-up display with the countdown. One view object serves both
+// ships of a two-player race, so they share the countdown flags.
+class RaceView
+{
+public:
+    RaceView();
+
+    // Viewport of the view type, backdrop, scene and head-up display, then
+    // the whole window as viewport again.
+    void draw(int viewType, Ship* ship);
+    void drawScene(Ship* ship);
+    void drawHud(Ship* ship);
+
+    // One per countdown step "3", "2", "1", "GO!": set once its sound has
+    // played, cleared by the next step.
+    unsigned char countdownFlags[4];
+
+private:
+    void drawCentred(const std::string& text);
+
+    // Reused text buffers, so drawing the figures allocates nothing.
+    std::string scoreText;
+    std::string jumpsText;
+    std::string livesText;
+    std::string timeText;
+};
+
+RaceView* createRaceView();
+
+#endif
