@@ -1,0 +1,387 @@
+// Runs GlDevice for real: a window under Xvfb with Mesa's software OpenGL,
+// scenes drawn through the Device operations, the frame read back. Pass
+// --no-extensions to run everything on the core OpenGL 1.1 paths.
+#include "GlDevice.h"
+#include "GlVertexBuffer.h"
+#include "IndexBuffer.h"
+#include "Light.h"
+#include "RenderState.h"
+#include "TestScene.h"
+#include "Texture.h"
+#include "VertexBuffer.h"
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool withExtensions = true;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb readPixel(int x, int y, int windowHeight)
+{
+    unsigned char p[3] = {};
+    glReadPixels(x, windowHeight - 1 - y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+    return Rgb{p[0], p[1], p[2]};
+}
+
+bool near(const Rgb& a, const Rgb& b)
+{
+    return std::abs(a.r - b.r) <= 6 && std::abs(a.g - b.g) <= 6 && std::abs(a.b - b.b) <= 6;
+}
+
+std::string text(const Rgb& c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// Mesa unloads its driver when SDL closes the display; a few bytes it leaks
+// (in glCopyTexImage2D) would then be reported from an unknown module that
+// no suppression can name. Keeping the driver loaded lets tests/lsan.supp
+// recognise them.
+void keepGraphicsDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "gallium")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
+// A device that runs a few frames of something, then quits.
+class TestDevice : public GlDevice {
+public:
+    int inits = 0;
+    int shutdowns = 0;
+    int frames = 0;
+    int framesToRun = 3;
+    std::vector<float> elapsed;
+    std::vector<int> primitivesAtStart;
+
+    int start() { return run(640, 480, false, "Quorin test", false, withExtensions); }
+
+    void onInit() override
+    {
+        ++inits;
+        keepGraphicsDriverLoaded();
+    }
+    void onFrame(float seconds) override
+    {
+        elapsed.push_back(seconds);
+        primitivesAtStart.push_back(primitivesDrawn());
+        ++frames;
+        frame();
+        if (frames == framesToRun)
+            requestQuit();
+    }
+    void onShutdown() override { ++shutdowns; }
+    virtual void frame() {}
+};
+
+const Rgb background = {0, 0, 64};
+const Rgb red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255}, white = {255, 255, 255};
+const Rgb cyan = {0, 255, 255}, magenta = {255, 0, 255}, yellow = {255, 255, 0}, grey = {128, 128, 128};
+const Rgb orange = {255, 128, 0};
+
+struct Check {
+    const char* what;
+    int x, y;
+    Rgb withExtensions;
+    Rgb withoutExtensions;
+};
+
+// Pixels of TestScene. Without extensions there is one texture unit: the
+// mesh's stage-1 texture replaces stage 0's and is read with the first pair.
+const Check sceneChecks[] = {
+    {"picture top-left", 45, 45, red, red},
+    {"picture top-right", 95, 45, green, green},
+    {"picture bottom-left", 45, 95, blue, blue},
+    {"picture bottom-right", 95, 95, white, white},
+    {"drawAt top-left", 201, 21, cyan, cyan},
+    {"drawAt top-right", 238, 21, magenta, magenta},
+    {"drawAt bottom-left", 201, 38, yellow, yellow},
+    {"drawAt bottom-right", 238, 38, grey, grey},
+    {"left of drawAt", 198, 30, background, background},
+    {"right of drawAt", 241, 30, background, background},
+    {"below drawAt", 220, 41, background, background},
+    {"mesh top-left", 325, 45, red, white},
+    {"mesh top-right", 375, 45, cyan, white},
+    {"mesh bottom-left", 325, 95, red, cyan},
+    {"mesh bottom-right", 375, 95, cyan, cyan},
+    {"clockwise triangle culled", 470, 40, background, background},
+    {"near quad", 40, 210, red, red},
+    {"near quad over far quad", 95, 210, red, red},
+    {"far quad", 150, 210, green, green},
+    {"opaque blue", 225, 210, blue, blue},
+    {"half white over blue", 275, 210, {128, 128, 255}, {128, 128, 255}},
+    {"half white over background", 325, 210, {128, 128, 160}, {128, 128, 160}},
+    {"render target texture", 480, 190, orange, orange},
+    {"stencil marked", 70, 350, green, green},
+    {"stencil unmarked", 150, 350, background, background},
+    {"vertex colours", 500, 350, red, red},
+    {"lower viewport top", 600, 250, magenta, magenta},
+    {"lower viewport bottom", 600, 470, magenta, magenta},
+    {"above lower viewport", 600, 230, background, background},
+    {"left of viewport quad", 556, 300, background, background},
+};
+
+class SceneDevice : public TestDevice {
+public:
+    TestScene scene;
+    std::vector<Rgb> pixels;
+    GLenum error = GL_NO_ERROR;
+    DisplayInfo info;
+    bool sdlRunningAfterInfo = false;
+
+    void onInit() override
+    {
+        TestDevice::onInit();
+        scene.create(*this);
+    }
+    void frame() override
+    {
+        scene.draw(*this);
+        if (frames == framesToRun) {
+            for (const Check& check : sceneChecks)
+                pixels.push_back(readPixel(check.x, check.y, height()));
+            error = glGetError();
+            getDisplayInfo(info);
+            sdlRunningAfterInfo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        }
+    }
+};
+
+} // namespace
+
+TEST(GlScene, DrawsTheKnownSceneThroughTheDeviceOperations)
+{
+    SceneDevice device;
+    ASSERT_EQ(device.start(), 0);
+    ASSERT_EQ(device.pixels.size(), sizeof(sceneChecks) / sizeof(sceneChecks[0]));
+    for (size_t i = 0; i < device.pixels.size(); ++i) {
+        const Check& check = sceneChecks[i];
+        const Rgb& expected = withExtensions ? check.withExtensions : check.withoutExtensions;
+        EXPECT_TRUE(near(device.pixels[i], expected))
+            << check.what << " at (" << check.x << ", " << check.y << "): " << text(device.pixels[i])
+            << ", expected " << text(expected);
+    }
+    EXPECT_EQ(device.error, static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(device.useExtensions(), withExtensions)
+        << "Mesa has every extension the device uses, the swap interval included";
+}
+
+TEST(GlScene, LoopRunsHooksOnceAndReleasesEveryResource)
+{
+    SceneDevice device;
+    ASSERT_EQ(device.start(), 0);
+    EXPECT_EQ(device.inits, 1);
+    EXPECT_EQ(device.shutdowns, 1);
+    EXPECT_EQ(device.frames, 3) << "requestQuit ends the loop after the current frame";
+    ASSERT_FALSE(device.elapsed.empty());
+    EXPECT_EQ(device.elapsed[0], 0.0f);
+    for (int primitives : device.primitivesAtStart)
+        EXPECT_EQ(primitives, 0);
+    EXPECT_TRUE(device.resources().textures().empty());
+    EXPECT_TRUE(device.resources().vertexBuffers().empty());
+    EXPECT_TRUE(device.resources().indexBuffers().empty());
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+
+    EXPECT_TRUE(device.sdlRunningAfterInfo) << "display info taken in the window leaves SDL running";
+    EXPECT_EQ(device.info.apiName, "OpenGL");
+    EXPECT_FALSE(device.info.renderer.empty());
+    EXPECT_FALSE(device.info.version.empty());
+    EXPECT_NE(device.info.extensions.find("GL_ARB_multitexture"), std::string::npos);
+    EXPECT_TRUE(device.info.extensionsAvailable);
+}
+
+TEST(GlScene, DisplayInfoBeforeRunStartsAndStopsSdlItself)
+{
+    TestDevice device;
+    DisplayInfo info;
+    device.getDisplayInfo(info);
+    EXPECT_EQ(info.apiName, "OpenGL");
+    EXPECT_FALSE(info.vendor.empty());
+    EXPECT_TRUE(info.extensionsAvailable);
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    // The device still starts normally afterwards.
+    device.framesToRun = 1;
+    EXPECT_EQ(device.start(), 0);
+    EXPECT_EQ(device.useExtensions(), withExtensions);
+}
+
+namespace {
+
+class ResourceDevice : public TestDevice {
+public:
+    void onInit() override
+    {
+        TestDevice::onInit();
+        checkTextures();
+        checkBuffers();
+        checkRefusals();
+        checkOwnerDeletion();
+    }
+
+    void checkTextures()
+    {
+        // 100 x 60: storage 128 x 64, the picture stretched over it with its
+        // last row first; alpha 255 whatever the pixels said.
+        std::vector<uint32_t> pixels(100 * 60, 0x00112233u);
+        for (int x = 0; x < 100; ++x)
+            pixels[59 * 100 + x] = 0x00AA0000u | static_cast<uint32_t>(x);
+        Texture* texture = createTexture(false, pixels.data(), 100, 60);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->width(), 100);
+        EXPECT_EQ(texture->height(), 60);
+        EXPECT_EQ(texture->textureWidth(), 128);
+        EXPECT_EQ(texture->textureHeight(), 64);
+        const uint32_t* texels = texture->lock();
+        EXPECT_EQ(texels[0], 0xFFAA0000u);
+        EXPECT_EQ(texels[127], 0xFFAA0000u | 99u);
+        EXPECT_EQ(texels[128 * 63], 0xFF112233u);
+        texture->unlock();
+
+        Texture* blank = createTexture(false, nullptr, 3, 5);
+        ASSERT_NE(blank, nullptr);
+        const uint32_t* zero = blank->lock();
+        for (int i = 0; i < 4 * 8; ++i)
+            EXPECT_EQ(zero[i], 0u);
+        blank->unlock();
+    }
+
+    void checkBuffers()
+    {
+        VertexBuffer* dynamic = createVertexBuffer(true, 3);
+        VertexBuffer* fixed = createVertexBuffer(false, 3);
+        IndexBuffer* indices = createIndexBuffer(false, 3);
+        ASSERT_TRUE(dynamic && fixed && indices);
+        EXPECT_TRUE(dynamic->isDynamic());
+        EXPECT_EQ(static_cast<GlVertexBuffer*>(dynamic)->name(), 0u);
+        EXPECT_EQ(fixed->isDynamic(), !withExtensions) << "static buffers are buffer objects with extensions";
+        EXPECT_EQ(indices->isDynamic(), !withExtensions);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(fixed->lock()[i].color, 0xFFFFFFFFu);
+        fixed->unlock();
+    }
+
+    void checkRefusals()
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(createTexture(false, nullptr, 0, 16), nullptr);
+        EXPECT_EQ(createTexture(false, nullptr, 1 << 20, 1 << 20), nullptr);
+        EXPECT_EQ(createVertexBuffer(false, -1), nullptr);
+        EXPECT_EQ(createIndexBuffer(false, 1 << 30), nullptr);
+        // Indices past the end of the bound index buffer are not drawn.
+        setVertexBuffer(createVertexBuffer(false, 4));
+        setIndexBuffer(createIndexBuffer(false, 6));
+        const int before = primitivesDrawn();
+        drawIndexed(0, 4, 3, 6);
+        EXPECT_EQ(primitivesDrawn(), before);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_NE(messages.find("cannot create a texture of 0 x 16"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("vertex buffer of -1"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("index buffer of 1073741824"), std::string::npos) << messages;
+        EXPECT_NE(messages.find("outside the index buffer"), std::string::npos) << messages;
+    }
+
+    void checkOwnerDeletion()
+    {
+        // A bound buffer deleted by its owner is not drawn from afterwards.
+        VertexBuffer* bound = createVertexBuffer(true, 4);
+        setVertexBuffer(bound);
+        const size_t entries = resources().vertexBuffers().size();
+        delete bound;
+        EXPECT_EQ(resources().vertexBuffers().size(), entries);
+        EXPECT_EQ(resources().vertexBuffers().back(), nullptr);
+        const int before = primitivesDrawn();
+        drawIndexed(0, 4, 0, 6);
+        drawStrip(0, 4);
+        EXPECT_EQ(primitivesDrawn(), before);
+    }
+};
+
+} // namespace
+
+TEST(GlResources, TexturesAndBuffersHoldWhatTheyWereGiven)
+{
+    ResourceDevice device;
+    device.framesToRun = 1;
+    ASSERT_EQ(device.start(), 0);
+    EXPECT_TRUE(device.resources().textures().empty());
+    EXPECT_TRUE(device.resources().vertexBuffers().empty());
+}
+
+namespace {
+
+class StateDevice : public TestDevice {
+public:
+    GLint wrapAfterClampAndWrap = 0;
+    GLint wrapAfterClamp = 0;
+    bool lightingWhileLight2On = false;
+    bool lightingAfterAllOff = true;
+
+    void frame() override
+    {
+        const uint32_t pixel = 0xFFFFFFFFu;
+        Texture* first = createTexture(false, &pixel, 1, 1);
+        Texture* second = createTexture(false, &pixel, 1, 1);
+        // Texture-mode sets before setTexture reach the texture just bound.
+        setRenderState(RenderStateType::textureMode, RenderStateValue::textureClamp);
+        setRenderState(RenderStateType::textureMode, RenderStateValue::textureWrap);
+        setTexture(first);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapAfterClampAndWrap);
+        setRenderState(RenderStateType::textureMode, RenderStateValue::textureClamp);
+        setTexture(second);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapAfterClamp);
+        setTexture(nullptr);
+
+        // Lights 0, 1, 2; the first deleted: [null, light 1, light 2].
+        Light* lights[3] = {createLight(), createLight(), createLight()};
+        delete lights[0];
+        setLight(lights[2], true);
+        setLight(lights[1], true);
+        setLight(lights[1], false);
+        lightingWhileLight2On = glIsEnabled(GL_LIGHTING);
+        setLight(lights[2], false);
+        lightingAfterAllOff = glIsEnabled(GL_LIGHTING);
+    }
+};
+
+} // namespace
+
+TEST(GlStates, PendingTextureModesAndLightingFollowWhatWasSet)
+{
+    StateDevice device;
+    device.framesToRun = 1;
+    ASSERT_EQ(device.start(), 0);
+    EXPECT_EQ(device.wrapAfterClampAndWrap, GL_REPEAT);
+    EXPECT_EQ(device.wrapAfterClamp, GL_CLAMP_TO_EDGE);
+    EXPECT_TRUE(device.lightingWhileLight2On) << "light 2 is still on";
+    EXPECT_FALSE(device.lightingAfterAllOff);
+    EXPECT_TRUE(device.resources().lights().empty());
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-extensions") == 0)
+            withExtensions = false;
+    }
+    return RUN_ALL_TESTS();
+}
