@@ -1347,29 +1347,48 @@ namespace {
 // Minimised and restored by a window manager (tests/d3d/wine-minimise.sh
 // drives it from outside, as a player's clicks would): Wine hears of it from
 // the X server and tells the window as Windows does. The host's clock runs
-// on this test's counter, and the minimise lasts a minute of it. The window
-// stays open until the script has taken its last look at it: the script
-// makes the file QUORIN_MINIMISE_DONE names once it has seen the window
-// restored and given it the focus.
+// on this test's counter, and the minimise lasts a minute of it.
+//
+// The script and the program answer each other through two files. Once the
+// game has drawn three frames after the restore, the program makes the file
+// QUORIN_MINIMISE_RUNNING names; until then the script clicks on the restored
+// window now and then, as a player whose window did not come in front would.
+// The window stays open until the script has taken its last look at it (the
+// file QUORIN_MINIMISE_DONE names). A window that never comes in front draws
+// no frame, so the give-up runs on a timer, not on frames.
 class ManagedMinimiseDevice : public TestDevice {
 public:
     int64_t now = 0;
     bool minimised = false;
     bool inactiveWhileMinimised = false;
     bool restored = false;
+    bool inFrontAfterMinimise = false;
     bool scriptDone = false;
+    bool gaveUp = false;
     int framesWhileMinimised = 0;
     std::vector<float> elapsedAfterRestore;
     ULONGLONG started = GetTickCount64();
+    const char* runningFile = std::getenv("QUORIN_MINIMISE_RUNNING");
     const char* doneFile = std::getenv("QUORIN_MINIMISE_DONE");
+    static constexpr UINT_PTR giveUpTimer = 1;
+    static constexpr ULONGLONG giveUpMilliseconds = 240000;
 
     int64_t counterTicks() override { return ++now; }
     int64_t counterFrequency() override { return 1000; }
+    void onInit() override
+    {
+        TestDevice::onInit();
+        SetTimer(window(), giveUpTimer, 1000, nullptr);
+    }
     void onFrame(float seconds) override
     {
         if (restored) {
-            if (elapsedAfterRestore.size() < 3)
+            if (elapsedAfterRestore.size() < 3) {
                 elapsedAfterRestore.push_back(seconds);
+                if (elapsedAfterRestore.size() == 3 && runningFile)
+                    CloseHandle(CreateFileA(runningFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            }
         } else if (minimised) {
             ++framesWhileMinimised;
         }
@@ -1384,11 +1403,17 @@ public:
             else
                 Sleep(20);
         }
-        if (GetTickCount64() - started > 240000)
-            requestQuit();
     }
     LRESULT msgProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_TIMER && wParam == giveUpTimer) {
+            if (GetTickCount64() - started > giveUpMilliseconds && !gaveUp) {
+                gaveUp = true;
+                KillTimer(w, giveUpTimer);
+                requestQuit();
+            }
+            return 0;
+        }
         const LRESULT result = TestDevice::msgProc(w, message, wParam, lParam);
         if (message == WM_SIZE && wParam == SIZE_MINIMIZED && !minimised) {
             minimised = true;
@@ -1396,6 +1421,8 @@ public:
             now += 60000;
         } else if (message == WM_SIZE && wParam != SIZE_MINIMIZED && minimised) {
             restored = true;
+        } else if (message == WM_ACTIVATEAPP && wParam && minimised) {
+            inFrontAfterMinimise = true;
         }
         return result;
     }
@@ -1414,7 +1441,10 @@ TEST(D3dHost, AMinimiseByTheWindowManagerStopsTheClock)
     EXPECT_TRUE(device.inactiveWhileMinimised);
     EXPECT_EQ(device.framesWhileMinimised, 0);
     ASSERT_TRUE(device.restored) << "the restore did not reach the window";
-    ASSERT_EQ(device.elapsedAfterRestore.size(), 3u) << "the game did not run again after the restore";
+    ASSERT_EQ(device.elapsedAfterRestore.size(), 3u)
+        << (device.inFrontAfterMinimise ? "the game did not run again after the restore"
+                                        : "the restored window never came in front, though clicked on until the "
+                                          "program gave up");
     for (float seconds : device.elapsedAfterRestore)
         EXPECT_LT(seconds, 0.5f) << "a frame was given the time the window was minimised";
     EXPECT_TRUE(device.scriptDone) << "the script did not finish with the restored window";

@@ -7,10 +7,15 @@
 #     tests/d3d/wine-minimise.sh WINE_ROOT d3d_device_tests.exe
 #
 # Runs D3dHost.AMinimiseByTheWindowManagerStopsTheClock, which checks the
-# frame clock across it. The program keeps its window until this script has
-# taken its last look at it (the file named by QUORIN_MINIMISE_DONE, made
-# here after the restore): nothing here reads a window its program may have
-# closed. Exits 77 (skipped) without twm, unless QUORIN_NO_SKIP is set
+# frame clock across it. Once the game has drawn three frames after the
+# restore, the program makes the file QUORIN_MINIMISE_RUNNING names; until
+# then the restored window is given the focus again every two seconds, as a
+# player clicks on a window that did not come in front. (On a busy machine
+# the first focus can reach Wine before it has seen the restore, and Wine
+# brings no window it still counts as minimised in front.) The program keeps
+# its window until this script has taken its last look at it (the file
+# named by QUORIN_MINIMISE_DONE, made here once the game runs again):
+# nothing here reads a window its program may have closed. Exits 77 (skipped) without twm, unless QUORIN_NO_SKIP is set
 # (tools/test.sh), which makes that a failure.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -53,13 +58,15 @@ twm -f "$work/twmrc" >"$work/twm.log" 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null; wine_stop; xvfb_stop; rm -rf "$work"' EXIT
 
-# The file the program waits for.
+# The file the program makes once it runs again, and the one it waits for.
+running_file="$work/running"
 done_file="$work/done"
 # Through exit_code.exe, for the exit code Windows gave it (tests/xvfb/wine.sh).
 code="$work/exit-code"
 # Judged as every Google Test run is (tests/runner/verdict.sh).
 premature="$work/premature"
 QUORIN_WINDOW_MANAGER=twm QUORIN_MINIMISE_DONE="$(wine_path "$done_file")" \
+    QUORIN_MINIMISE_RUNNING="$(wine_path "$running_file")" \
     TEST_PREMATURE_EXIT_FILE="$(wine_path "$premature")" \
     wine "$(dirname "$program")/exit_code.exe" "$(wine_path "$code")" "$(wine_path "$program")" \
     --gtest_filter=D3dHost.AMinimiseByTheWindowManagerStopsTheClock >"$log" 2>&1 </dev/null &
@@ -72,14 +79,22 @@ wait_state Iconic
 sleep 1
 xdotool windowmap "$wid"
 wait_state Normal
-xdotool windowfocus "$wid" 2>/dev/null
+# Clicked on until the game runs again, or the program ends (its own give-up,
+# four minutes from its start, after which its assertions say which step
+# failed).
+ticks=0 clicks=0
+while [ ! -e "$running_file" ] && kill -0 "$pid" 2>/dev/null; do
+    if [ $((ticks % 20)) -eq 0 ]; then
+        xdotool windowfocus "$wid" 2>/dev/null
+        clicks=$((clicks + 1))
+    fi
+    sleep 0.1
+    ticks=$((ticks + 1))
+done
 # The last look at the window: the program may close it from now on.
 touch "$done_file"
-# Longer than the program's own give-up (four minutes from its start), so
-# that a game that never ran again after the restore is told by the test's
-# own assertions, not only by being killed here.
 xvfb_wait_exit "$pid" 300
 status=$(wine_exit_status "$code" $?)
 gtest_verdict "$(basename "$program")" "$status" "$log" "$premature"
 [ "$gtest_status" -eq 0 ] || fail "exit status $status, counted as $gtest_status"
-echo "wine-minimise: minimised and restored by twm; the frame clock stopped meanwhile"
+echo "wine-minimise: minimised and restored by twm, focused $clicks time(s); the frame clock stopped meanwhile"
