@@ -1383,7 +1383,9 @@ public:
     void onFrame(float seconds) override
     {
         if (restored) {
-            if (elapsedAfterRestore.size() < 3) {
+            // Frames of the running game only: a repaint of the window
+            // while it is not in front draws one too, with no time given.
+            if (active() && elapsedAfterRestore.size() < 3) {
                 elapsedAfterRestore.push_back(seconds);
                 if (elapsedAfterRestore.size() == 3 && runningFile)
                     CloseHandle(CreateFileA(runningFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
