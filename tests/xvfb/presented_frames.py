@@ -21,18 +21,24 @@ the frame before, and a menu lets one key through per 0.2 s of its clock,
 the clock of the frame before the poll: a key still held on the poll after
 a slow frame passes twice, and one let go before any poll is missed. So
 the frame time is measured first (the median of the last intervals), and
-the X server itself (XTEST's delays, by its own clock, whatever happens to
-this process meanwhile) puts the key down half way through a frame after
-one it presented, and lets it go before 0.2 s have passed since the frame
-before that one (less a margin): no frame that long can have come between
-(see Window.press). A game too slow for that (its frames come in bursts
-on a busy machine: a slow one, then a few quick ones) has the key for less
-than the shortest interval between its frames seen lately, about the time
-its next frame should be presented: one poll at most, or none, and the
-caller presses again. It then waits for two more
-frames and prints the hold, the frames presented while the key was down
-(by the server's clock: the poll after each of them saw it) and the frame
-rate.
+the X server itself (XTEST's delays, by its own clock) puts the key down
+half way through a frame after one it presented, and lets it go two frame
+times later (40 ms at least), and in any case before 0.2 s have passed
+since the frame before that one (less a margin): no frame that long can
+have come between (see Window.press). The delays count from when the
+server reads the request, and on a busy machine this process can be held
+up between reading the server's clock and asking: the press then comes
+later than asked, into a frame of any length. The hold is kept short for
+that: a key held two frame times is taken twice only when the frame it
+went down in lasts most of 0.2 s. A game too slow for that (its frames
+come in bursts on a busy machine: a slow one, then a few quick ones) has
+the key for less than the shortest interval between its frames seen
+lately, about the time its next frame should be presented: one poll at
+most, or none, and the caller presses again. It then waits for two more
+frames and prints the hold, how much later than asked the key went down,
+the frames presented while the key was down (by the server's clock, from
+when the server let it go: the poll after each of them saw it) and the
+frame rate.
 
 shot: writes the window's content as a PNG, taken just after the second
 frame presented once the command started (the first may have been drawn
@@ -61,7 +67,11 @@ import zlib
 NO_FRAME_SECONDS = 30.0
 # The menus' time between two keys, and what a hold keeps clear of it.
 KEY_INTERVAL = 0.2
-KEY_MARGIN = 0.03
+KEY_MARGIN = 0.05
+# A hold of a fast game: this many frame times, and no shorter than
+# MIN_HOLD seconds.
+HOLD_FRAMES = 2
+MIN_HOLD = 0.04
 # The longest hold about a frame's present, for a game too slow for the above.
 SLOW_HOLD = 0.05
 
@@ -287,11 +297,13 @@ class Window:
         # 0.2 s past the clock of the poll that took it, that clock being
         # the one of the frame before: the frame before the one presented,
         # at the earliest. So from that frame to the end of the hold stays
-        # under 0.2 s (less a margin for the game's own timing), and within
-        # that the hold is as long as it can be: a poll delayed past a frame
-        # presented (a busy machine, Wine handing the key on) still sees
-        # the key. A game too slow for one frame in that time is held for
-        # one frame, half a frame after the one presented.
+        # under 0.2 s (less a margin for the game's own timing), and the
+        # hold lasts two frame times within that: a poll delayed past a
+        # frame presented still sees the key, and a press that reaches the
+        # server late (this process held up after reading its clock) is
+        # taken twice only by a frame that lasts most of 0.2 s. A game too
+        # slow for one frame in that time is held for one frame, half a
+        # frame after the one presented.
         for _ in range(100):
             frame = self.wait_frames(1)
             before = self.frames[self.frames.index(frame) - 1] if self.frames.index(frame) else frame
@@ -303,6 +315,7 @@ class Window:
             hold = (KEY_INTERVAL - KEY_MARGIN - (frame.server_ms - before.server_ms) / 1000.0
                     - (later + 0.5) * period)
             if hold >= period:
+                hold = min(hold, max(HOLD_FRAMES * period, MIN_HOLD))
                 break
             if later == 0:
                 # Too slow a game for a hold of a frame: a short one, shorter
@@ -317,14 +330,17 @@ class Window:
         else:
             raise Failure("a hundred frames came and went before a key could be sent in time "
                           "after one of them%s" % self.rate_text())
-        down = now + int(delay)
+        asked = now + int(delay)
         xtst.XTestFakeKeyEvent(self.display, code, 1, int(delay))
         xtst.XTestFakeKeyEvent(self.display, code, 0, int(hold * 1000))
-        x11.XSync(self.display, 0)
-        up = down + int(hold * 1000)
+        # The server reads the next request once it has let the key go (it
+        # holds this client's requests through each delay): its clock then
+        # tells when the key went up, and so when it went down.
+        up = self.server_time()
+        down = up - int(hold * 1000)
         self.wait_frames(2)
         held = [f for f in self.frames if down <= f.server_ms <= up]
-        return hold, len(held), period
+        return hold, len(held), period, down - asked
 
     def image(self):
         x11.XSync(self.display, 0)
@@ -383,9 +399,9 @@ def main(argv):
                 window._take_events(start + float(argv[3]) - time.monotonic())
             print("%d frames in %s s:%s" % (len(window.frames), argv[3], window.rate_text()))
         elif command == "press" and len(argv) == 4:
-            hold, held, period = window.press(argv[3])
-            print("%s held %d ms (a frame: %d ms), %d frames presented meanwhile,%s"
-                  % (argv[3], hold * 1000, period * 1000, held, window.rate_text()))
+            hold, held, period, late = window.press(argv[3])
+            print("%s held %d ms (a frame: %d ms; down %d ms after the time asked), %d frames presented "
+                  "meanwhile,%s" % (argv[3], hold * 1000, period * 1000, late, held, window.rate_text()))
         elif command == "shot" and len(argv) == 4:
             window.shot(argv[3])
             print(argv[3])
