@@ -97,6 +97,14 @@ press() {
     echo "play_game: $out"
     pace="${out##*,}"
     HELD_FRAMES=$(echo "$out" | sed -E 's/.*, ([0-9]+) frames presented meanwhile.*/\1/')
+    # A key that went down well after the time asked (the X server or this
+    # script held up by a busy machine) may have come into a long frame and
+    # been taken twice: said with the failures, as the frame rate is.
+    local late
+    late=$(echo "$out" | sed -nE 's/.*down (-?[0-9]+) ms after the time asked.*/\1/p')
+    if [ -n "$late" ] && [ "$late" -ge 20 ]; then
+        pace="$pace; $1 went down $late ms later than asked, the machine being busy"
+    fi
 }
 
 # A presented frame of the window as NAME.png.
