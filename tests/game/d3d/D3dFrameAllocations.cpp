@@ -29,8 +29,8 @@ struct Measure {
 Measure measures[3] = {{"main menu"}, {"ship selection"}, {"two-player race"}};
 
 // The steps of the game, each taken once the one before is done. A key is
-// given for one frame only and 0.3 s of game time apart, so the menus'
-// one-key-per-0.2-s filter lets each through exactly once; each screen is
+// given for one frame only and 0.3 s of the game's clock apart, so the
+// menus' one-key-per-0.2-s filter lets each through exactly once; each screen is
 // left to settle (its first frames fill the engine's tables) before its
 // frames are counted.
 enum Action { settle, measure, press, waitForTheRace, quit };
@@ -59,6 +59,7 @@ const float giveUpAfter = 120.0f;
 int step = 0;
 float stepStart = 0.0f;
 int stepFrames = 0;
+float lastKeyClock = -1.0e9f;
 long measureBefore = 0;
 bool raceWhileMeasured = true;
 float distanceAtStart = -1.0f;
@@ -114,12 +115,20 @@ void play(ScriptedD3dDevice& device, float seconds)
         }
         break;
     }
-    case press:
-        if (since >= 0.3f && stepFrames > 2) {
+    case press: {
+        // 0.3 s apart on the clock the menus filter keys by: the game's as
+        // it stood after the frame before, which is behind this frame's
+        // time by this frame's length. On a busy machine a long frame can
+        // follow a short one, and 0.3 s of this frame's time were then less
+        // than the filter's 0.2 s of the game's clock: the key went nowhere.
+        const float clock = Game::instance()->clock;
+        if (since >= 0.3f && stepFrames > 2 && clock - lastKeyClock >= 0.3f) {
             device.onKey(current.value);
+            lastKeyClock = clock;
             next(seconds);
         }
         break;
+    }
     case waitForTheRace:
         // Past the countdown: the ships move.
         if (racing() && Game::instance()->ship1->distance > 0.0f)
