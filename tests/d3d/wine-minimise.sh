@@ -10,13 +10,14 @@
 # frame clock across it. Once the game has drawn three frames after the
 # restore, the program makes the file QUORIN_MINIMISE_RUNNING names; until
 # then the restored window is given the focus again every two seconds, as a
-# player clicks on a window that did not come in front. (On a busy machine
-# the first focus can reach Wine before it has seen the restore, and Wine
-# brings no window it still counts as minimised in front.) The program keeps
-# its window until this script has taken its last look at it (the file
-# named by QUORIN_MINIMISE_DONE, made here once the game runs again):
-# nothing here reads a window its program may have closed. Exits 77 (skipped) without twm, unless QUORIN_NO_SKIP is set
-# (tools/test.sh), which makes that a failure.
+# player clicks on a window that did not come in front (should the first
+# focus reach Wine before the restore has, a window Wine still counts as
+# minimised does not come in front). The program keeps its window until
+# this script has taken its last look at it (the file named by
+# QUORIN_MINIMISE_DONE, made here once the game runs again): nothing here
+# reads a window its program may have closed. Exits 77 (skipped) without
+# twm, unless QUORIN_NO_SKIP is set (tools/test.sh), which makes that a
+# failure.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../xvfb/xvfb.sh"
