@@ -30,9 +30,9 @@ Measure measures[3] = {{"main menu"}, {"ship selection"}, {"two-player race"}};
 
 // The steps of the game, each taken once the one before is done. A key is
 // given for one frame only and 0.3 s of the game's clock apart, so the
-// menus' one-key-per-0.2-s filter lets each through exactly once; each screen is
-// left to settle (its first frames fill the engine's tables) before its
-// frames are counted.
+// menus' one-key-per-0.2-s filter lets each through exactly once; each
+// screen is left to settle (its first frames fill the engine's tables)
+// before its frames are counted.
 enum Action { settle, measure, press, waitForTheRace, quit };
 struct Step {
     Action action;
