@@ -54,24 +54,20 @@ struct Header {
     int parts, vertices, triangles;
 };
 
-Mesh* refuse(const DataFile* file, const char* why)
-{
-    std::fprintf(stderr, "%s: bad binary mesh: %s\n", file->path().c_str(), why);
-    return nullptr;
-}
-
 } // namespace
 
 BinaryMeshLoader::~BinaryMeshLoader() = default;
 
 Mesh* BinaryMeshLoader::load(DataFile* file, bool dynamic)
 {
+    problem_.clear();
     if (!file)
         return nullptr;
+    auto bad = [&](const char* why) { return refuse(file->path() + ": bad binary mesh: " + why); };
     const unsigned char* bytes = file->data();
     const long long size = file->size();
     if (size < headerSize)
-        return refuse(file, "shorter than its header");
+        return bad("shorter than its header");
 
     Header h;
     h.partSize = readU16(bytes + 6);
@@ -84,29 +80,29 @@ Mesh* BinaryMeshLoader::load(DataFile* file, bool dynamic)
     h.triangles = readI32(bytes + 24);
 
     if (h.major != 1 || h.minor != 0)
-        return refuse(file, "version is not 1.0");
+        return bad("version is not 1.0");
     // A part count of 0 or less means no parts.
     const long long parts = h.parts > 0 ? h.parts : 0;
     if (h.vertices < 0 || h.triangles < 0)
-        return refuse(file, "negative vertex or triangle count");
+        return bad("negative vertex or triangle count");
     if ((parts > 0 && h.partSize < partLayoutSize) ||
         (h.vertices > 0 && h.vertexSize < vertexLayoutSize) ||
         (h.triangles > 0 && h.triangleSize < triangleLayoutSize))
-        return refuse(file, "record size smaller than its layout");
+        return bad("record size smaller than its layout");
 
     const long long partsAt = headerSize;
     const long long verticesAt = partsAt + parts * h.partSize;
     const long long trianglesAt = verticesAt + static_cast<long long>(h.vertices) * h.vertexSize;
     const long long end = trianglesAt + static_cast<long long>(h.triangles) * h.triangleSize;
     if (end > size)
-        return refuse(file, "shorter than the records it announces");
+        return bad("shorter than the records it announces");
 
     // Every triangle index must name a vertex.
     for (long long t = 0; t < h.triangles; ++t) {
         const unsigned char* record = bytes + trianglesAt + t * h.triangleSize;
         for (int k = 0; k < 3; ++k)
             if (readU32(record + 4 * k) >= static_cast<uint32_t>(h.vertices))
-                return refuse(file, "triangle index outside the vertices");
+                return bad("triangle index outside the vertices");
     }
 
     // Every part must lie inside the mesh, use only its own vertices and
@@ -118,17 +114,17 @@ Mesh* BinaryMeshLoader::load(DataFile* file, bool dynamic)
         const unsigned long long firstVertex = readU32(record + 8);
         const unsigned long long vertices = readU32(record + 12);
         if (firstTriangle + triangles > static_cast<unsigned long long>(h.triangles))
-            return refuse(file, "part triangles outside the mesh");
+            return bad("part triangles outside the mesh");
         if (firstVertex + vertices > static_cast<unsigned long long>(h.vertices))
-            return refuse(file, "part vertices outside the mesh");
+            return bad("part vertices outside the mesh");
         if (!std::memchr(record + 16, 0, textureNameSize))
-            return refuse(file, "texture name without its terminating NUL");
+            return bad("texture name without its terminating NUL");
         for (unsigned long long t = firstTriangle; t < firstTriangle + triangles; ++t) {
             const unsigned char* triangle = bytes + trianglesAt + t * h.triangleSize;
             for (int k = 0; k < 3; ++k) {
                 unsigned long long index = readU32(triangle + 4 * k);
                 if (index < firstVertex || index >= firstVertex + vertices)
-                    return refuse(file, "part uses a vertex outside its range");
+                    return bad("part uses a vertex outside its range");
             }
         }
     }

@@ -10,8 +10,17 @@
 
 MeshLoader::~MeshLoader() = default;
 
-Mesh* loadMeshData(DataFile* file)
+Mesh* MeshLoader::refuse(const std::string& problem)
 {
+    problem_ = problem;
+    std::fprintf(stderr, "%s\n", problem_.c_str());
+    return nullptr;
+}
+
+Mesh* loadMeshData(DataFile* file, std::string* problem)
+{
+    if (problem)
+        problem->clear();
     if (!file)
         return nullptr;
     std::unique_ptr<MeshLoader> loader;
@@ -24,15 +33,20 @@ Mesh* loadMeshData(DataFile* file)
                      file->path().c_str(), file->extension().c_str());
         return nullptr;
     }
-    return loader->load(file, false);
+    Mesh* mesh = loader->load(file, false);
+    if (problem)
+        *problem = loader->problem();
+    return mesh;
 }
 
-Mesh* loadMesh(const std::string& path)
+Mesh* loadMesh(const std::string& path, std::string* problem)
 {
+    if (problem)
+        problem->clear();
     std::unique_ptr<DataFile> file(openFile(path));
     if (!file) {
         std::fprintf(stderr, "%s: mesh file not found\n", path.c_str());
         return nullptr;
     }
-    return loadMeshData(file.get());
+    return loadMeshData(file.get(), problem);
 }

@@ -211,12 +211,14 @@ Mesh* XmlMeshLoader::load(DataFile* file, bool dynamic)
 {
     if (!file)
         return nullptr;
-    std::unique_ptr<XmlDocument> document(parseXml(file));
-    const XmlNode* root = document ? document->root() : nullptr;
-    if (!root) {
-        std::fprintf(stderr, "%s: bad XML mesh: no document\n", file->path().c_str());
-        return nullptr;
-    }
+    problem_.clear();
+    std::string xmlProblem;
+    std::unique_ptr<XmlDocument> document(parseXml(file, &xmlProblem));
+    if (!document)
+        return refuse(file->path() + ", " + xmlProblem);
+    const XmlNode* root = document->root();
+    if (!root)
+        return refuse(file->path() + ": bad XML mesh: no element");
 
     // No list can be longer than the file has bytes: that keeps a hostile
     // count from asking for a huge buffer (and three indices a triangle
@@ -239,10 +241,8 @@ Mesh* XmlMeshLoader::load(DataFile* file, bool dynamic)
             readTriangles(triangleList, vertexCount, indices, check))
             checkParts(parts, vertexCount, indices, check);
     }
-    if (!check.problem.empty()) {
-        std::fprintf(stderr, "%s: bad XML mesh: %s\n", file->path().c_str(), check.problem.c_str());
-        return nullptr;
-    }
+    if (!check.problem.empty())
+        return refuse(file->path() + ": bad XML mesh: " + check.problem);
 
     Mesh* mesh = new Mesh();
     for (const PartDesc& desc : parts) {

@@ -4,10 +4,12 @@
 #include "FileSystem.h"
 #include "XmlAttribute.h"
 #include "XmlDocument.h"
+#include "XmlInput.h"
 #include "XmlNode.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -145,6 +147,34 @@ int nestingDepth(std::string_view text)
     return deepest;
 }
 
+// TinyXML's reason for refusing a text, as the player reads it.
+std::string parserReason(const TiXmlDocument& parsed)
+{
+    switch (parsed.ErrorId()) {
+    case TiXmlBase::TIXML_ERROR_PARSING_ELEMENT:
+    case TiXmlBase::TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME:
+        return "a tag that does not parse";
+    case TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE:
+        return "an element that is not closed";
+    case TiXmlBase::TIXML_ERROR_READING_ATTRIBUTES:
+        return "an attribute that does not parse";
+    case TiXmlBase::TIXML_ERROR_READING_END_TAG:
+        return "an end tag that does not close its element";
+    case TiXmlBase::TIXML_ERROR_PARSING_UNKNOWN:
+        return "a '<!' or '<?' construct that does not end";
+    case TiXmlBase::TIXML_ERROR_PARSING_COMMENT:
+        return "a comment that does not end";
+    case TiXmlBase::TIXML_ERROR_PARSING_DECLARATION:
+        return "an XML declaration that does not parse";
+    case TiXmlBase::TIXML_ERROR_EMBEDDED_NULL:
+        return "the text ends inside its markup";
+    case TiXmlBase::TIXML_ERROR_PARSING_CDATA:
+        return "a CDATA section that does not end";
+    default:
+        return std::string("not XML (") + parsed.ErrorDesc() + ")";
+    }
+}
+
 }
 
 XmlParser::~XmlParser()
@@ -157,31 +187,34 @@ TinyXmlParser::~TinyXmlParser()
 
 XmlDocument* TinyXmlParser::parse(const DataFile* file)
 {
+    problem_.clear();
     if (!file)
         return nullptr;
 
+    XmlInput input;
+    if (!input.prepare(file->data(), static_cast<size_t>(file->size())))
+        return refuse(file, input.problem());
+    const std::string& prepared = input.text();
+    if (nestingDepth(prepared) > maxNesting)
+        return refuse(file, "elements nested deeper than " + std::to_string(maxNesting) + " levels");
+
+    // TinyXML reads a zero-terminated text. It steps over a UTF-8 character
+    // as a whole, so a lead byte at the end of the text would take it up to
+    // three bytes past the terminating zero: more zeros stop it there.
+    std::vector<char> text(prepared.size() + textPadding, '\0');
+    std::copy(prepared.begin(), prepared.end(), text.begin());
     TiXmlDocument parsed(file->path().c_str());
-    // TinyXML reads a zero-terminated text; the file's bytes carry no zero.
-    // It steps over a UTF-8 character as a whole, so a lead byte at the end
-    // of the text takes it up to three bytes past the terminating zero:
-    // more zeros stop it there instead of in whatever memory follows.
-    std::vector<char> text(static_cast<size_t>(file->size()) + textPadding, '\0');
-    for (int i = 0; i < file->size(); ++i)
-        text[i] = static_cast<char>(file->data()[i]);
-    if (nestingDepth(std::string_view(text.data(), static_cast<size_t>(file->size()))) > maxNesting) {
-        std::fprintf(stderr, "%s: elements nested deeper than %d levels\n", file->path().c_str(),
-                     maxNesting);
-        return nullptr;
-    }
-    parsed.Parse(text.data());
+    // Columns count characters, a tab as one, as the checks above count them.
+    parsed.SetTabSize(1);
+    // Every piece of text keeps its white space, so that the pieces of one
+    // text (around a comment or a CDATA section) join as they stand.
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    parsed.Parse(text.data(), nullptr, TIXML_ENCODING_UTF8);
 
-    if (parsed.Error() && parsed.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
-        std::fprintf(stderr, "%s:%d:%d: %s\n", file->path().c_str(), parsed.ErrorRow(),
-                     parsed.ErrorCol(), parsed.ErrorDesc());
-        return nullptr;
-    }
+    if (parsed.Error() && parsed.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
+        return refuse(file, xmlLocation(parsed.ErrorRow(), parsed.ErrorCol(), parserReason(parsed)));
 
-    XmlDocument* document = new XmlDocument;
+    std::unique_ptr<XmlDocument> document(new XmlDocument);
     const TiXmlNode* first = parsed.FirstChild();
     if (first) {
         if (const TiXmlDeclaration* declaration = first->ToDeclaration()) {
@@ -191,7 +224,45 @@ XmlDocument* TinyXmlParser::parse(const DataFile* file)
         }
     }
     document->setRoot(convertNode(parsed.RootElement()));
-    return document;
+    if (!problem_.empty())
+        return refuse(file, problem_);
+    return document.release();
+}
+
+XmlDocument* TinyXmlParser::refuse(const DataFile* file, const std::string& problem)
+{
+    problem_ = problem;
+    std::fprintf(stderr, "%s, %s\n", file->path().c_str(), problem_.c_str());
+    return nullptr;
+}
+
+std::string TinyXmlParser::latin1(const TiXmlNode* where, const std::string& text, const std::string& what)
+{
+    std::string result;
+    result.reserve(text.size());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        unsigned long c;
+        size_t length = decodeUtf8(bytes, text.size(), at, c);
+        if (length == 0) {
+            c = 0xFFFD;
+            length = 1;
+        }
+        at += length;
+        if (c > 0xFF) {
+            if (what.empty()) {
+                result += '?';
+                continue;
+            }
+            if (problem_.empty())
+                problem_ = xmlLocation(where->Row(), where->Column(),
+                                       what + " holds the character " + characterName(c) +
+                                           ", which ISO 8859-1, the game's character set, does not have");
+            return std::string();
+        }
+        result += static_cast<char>(c);
+    }
+    return result;
 }
 
 XmlNode* TinyXmlParser::convertNode(const TiXmlNode* node)
@@ -201,23 +272,33 @@ XmlNode* TinyXmlParser::convertNode(const TiXmlNode* node)
 
     XmlNode* result = new XmlNode;
     switch (node->Type()) {
-    case TiXmlNode::TINYXML_ELEMENT:
-        result->setName(node->Value());
+    case TiXmlNode::TINYXML_ELEMENT: {
+        const std::string name = latin1(node, node->ValueStr(), "an element name");
+        result->setName(name);
         result->setType(XmlNode::elementNode);
         for (const TiXmlAttribute* attribute = node->ToElement()->FirstAttribute(); attribute;
-             attribute = attribute->Next())
-            result->addAttribute(new XmlAttribute(attribute->Name(), attribute->Value()));
+             attribute = attribute->Next()) {
+            const std::string attributeName = latin1(node, attribute->NameTStr(), "an attribute name");
+            result->addAttribute(new XmlAttribute(
+                attributeName,
+                latin1(node, attribute->ValueStr(), "attribute \"" + attributeName + "\" of element \"" + name + "\"")));
+        }
         break;
+    }
     case TiXmlNode::TINYXML_COMMENT:
         result->setType(XmlNode::commentNode);
         result->setName("xml.comment");
-        result->setText(node->Value());
+        // Nothing reads a comment: what ISO 8859-1 lacks becomes '?'.
+        result->setText(latin1(node, node->ValueStr(), std::string()));
         break;
-    case TiXmlNode::TINYXML_TEXT:
+    case TiXmlNode::TINYXML_TEXT: {
+        const TiXmlNode* parent = node->Parent();
+        const std::string element = parent && parent->ToElement() ? latin1(parent, parent->ValueStr(), std::string()) : "";
         result->setType(XmlNode::textNode);
         result->setName("xml.text");
-        result->setText(node->Value());
+        result->setText(latin1(node, node->ValueStr(), "element \"" + element + "\""));
         break;
+    }
     default:
         break;
     }
@@ -239,20 +320,27 @@ XmlParser* createTinyXmlParser()
     return new TinyXmlParser;
 }
 
-XmlDocument* parseXml(const DataFile* file)
+XmlDocument* parseXml(const DataFile* file, std::string* problem)
 {
+    if (problem)
+        problem->clear();
     if (!file)
         return nullptr;
-    std::unique_ptr<XmlParser> parser(createTinyXmlParser());
-    return parser->parse(file);
+    TinyXmlParser parser;
+    XmlDocument* document = parser.parse(file);
+    if (problem)
+        *problem = parser.problem();
+    return document;
 }
 
-XmlDocument* parseXmlFile(const std::string& path)
+XmlDocument* parseXmlFile(const std::string& path, std::string* problem)
 {
+    if (problem)
+        problem->clear();
     std::unique_ptr<DataFile> file(openFile(path));
     if (!file) {
         std::fprintf(stderr, "%s: cannot be read (missing, or refused as said above)\n", path.c_str());
         return nullptr;
     }
-    return parseXml(file.get());
+    return parseXml(file.get(), problem);
 }

@@ -20,18 +20,35 @@ public:
 class TinyXmlParser : public XmlParser {
 public:
     ~TinyXmlParser() override;
-    // Null for a null file and (with a message on stderr naming the file,
-    // the line and the error) for text that does not parse. Text holding no
+    // Null for a null file and for text that is refused: not well-formed,
+    // in an encoding not read (see XmlInput), or with a character that
+    // ISO 8859-1 lacks in a name, a value or a text. problem() then says
+    // where and why, and stderr too, after the file's name. Text holding no
     // element at all gives a document with a null root.
+    //
+    // Every name, attribute value and text of the tree is ISO 8859-1, one
+    // byte a character, whatever the file's encoding; a text node keeps its
+    // white space as written.
     XmlDocument* parse(const DataFile* file) override;
     XmlNode* convertNode(const TiXmlNode* node);
+    // "line 41, column 15: undefined entity \"&eacute;\"", or empty.
+    const std::string& problem() const { return problem_; }
+
+private:
+    XmlDocument* refuse(const DataFile* file, const std::string& problem);
+    // The UTF-8 text as ISO 8859-1. A character past it is a problem naming
+    // `what` at the node's place, or a '?' when `what` is empty.
+    std::string latin1(const TiXmlNode* where, const std::string& text, const std::string& what);
+
+    std::string problem_;
 };
 
 XmlParser* createTinyXmlParser();
 
-// The caller keeps the file and owns the document.
-XmlDocument* parseXml(const DataFile* file);
-// Null when the path cannot be read or does not parse.
-XmlDocument* parseXmlFile(const std::string& path);
+// The caller keeps the file and owns the document. A refused text gives
+// null, with the parser's problem() in *problem when it is given.
+XmlDocument* parseXml(const DataFile* file, std::string* problem = nullptr);
+// Null when the path cannot be read (*problem then empty) or is refused.
+XmlDocument* parseXmlFile(const std::string& path, std::string* problem = nullptr);
 
 #endif

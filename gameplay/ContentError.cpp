@@ -75,13 +75,47 @@ XmlNode* contentElement(XmlNode* from, const char* name, const std::string& wher
     return element;
 }
 
+std::string elementText(const XmlNode* element)
+{
+    std::string value;
+    if (!element)
+        return value;
+    bool space = false;
+    for (int i = 0; i < element->childCount(); ++i) {
+        const XmlNode* piece = element->child(static_cast<unsigned>(i));
+        if (piece->type() != XmlNode::textNode)
+            continue;
+        for (char c : piece->text()) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                space = !value.empty();
+                continue;
+            }
+            if (space)
+                value += ' ';
+            space = false;
+            value += c;
+        }
+    }
+    return value;
+}
+
+std::vector<XmlNode*> contentEntries(const XmlNode* list)
+{
+    std::vector<XmlNode*> entries;
+    for (int i = 0; list && i < list->childCount(); ++i) {
+        XmlNode* child = list->child(static_cast<unsigned>(i));
+        if (child->type() == XmlNode::elementNode)
+            entries.push_back(child);
+    }
+    return entries;
+}
+
 std::string contentText(XmlNode* from, const char* name, const std::string& where)
 {
     XmlNode* element = contentElement(from, name, where);
     if (!element)
         return std::string();
-    XmlNode* text = element->childCount() > 0 ? element->child(0) : nullptr;
-    std::string value = text ? text->text() : std::string();
+    std::string value = elementText(element);
     if (value.empty())
         ContentError::report("element \"" + std::string(name) + "\" in " + where + " has no text");
     return value;

@@ -113,8 +113,7 @@ int Game::levelCount() const
 {
     if (!content || !content->root())
         return 0;
-    XmlNode* levels = content->root()->findElement("levels");
-    return levels ? levels->childCount() : 0;
+    return static_cast<int>(contentEntries(content->root()->findElement("levels")).size());
 }
 
 namespace {
@@ -203,9 +202,11 @@ bool Game::loadContent()
     soundManager = openSoundManager();
     SoundManager::setInstance(soundManager);
 
-    content = parseXmlFile("content.xml");
+    std::string problem;
+    content = parseXmlFile("content.xml", &problem);
     if (!content) {
-        ContentError::report("cannot read \"content.xml\" from the archive");
+        ContentError::report(problem.empty() ? "cannot read \"content.xml\" from the archive"
+                                             : "content.xml, " + problem);
         return false;
     }
     XmlNode* root = content->root();
@@ -219,9 +220,10 @@ bool Game::loadContent()
     int count = contentAttributeInt(ships, "count", "common/ships");
     if (ContentError::raised())
         return false;
-    if (count > ships->childCount()) {
+    const std::vector<XmlNode*> shipEntries = contentEntries(ships);
+    if (count > static_cast<int>(shipEntries.size())) {
         ContentError::report("common/ships has count " + std::to_string(count) + " but holds only " +
-                             std::to_string(ships->childCount()) + " ships");
+                             std::to_string(shipEntries.size()) + " ships");
         return false;
     }
     if (count < shipTypesNeeded) {
@@ -230,12 +232,8 @@ bool Game::loadContent()
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        XmlNode* ship = ships->child(i);
+        XmlNode* ship = shipEntries[static_cast<size_t>(i)];
         const std::string where = "common/ships ship " + std::to_string(i);
-        if (!ship || ship->type() != XmlNode::elementNode) {
-            ContentError::report(where + " is not an element");
-            return false;
-        }
         std::string name = contentText(ship, "name", where);
         float scale = contentFloat(ship, "scale", where);
         float lenghtJump = contentFloat(ship, "lenghtJump", where);
@@ -303,7 +301,7 @@ bool Game::loadContent()
             contentText(language, text, languagePath);
     }
     XmlNode* levels = contentElement(root, "levels", "content.xml");
-    if (levels && levels->childCount() == 0)
+    if (levels && contentEntries(levels).empty())
         ContentError::report("\"levels\" holds no level");
     if (ContentError::raised())
         return false;

@@ -12,11 +12,8 @@ InstructionsScene::InstructionsScene()
     XmlNode* language = Game::instance()->languageNode();
     title = contentText(language, "instructionsTitle", "languages/french");
     XmlNode* list = contentElement(language, "instructions", "languages/french");
-    for (int i = 0; list && i < list->childCount(); ++i) {
-        XmlNode* line = list->child(i);
-        XmlNode* text = line->childCount() > 0 ? line->child(0) : nullptr;
-        lines.push_back(text ? text->text() : std::string());
-    }
+    for (XmlNode* line : contentEntries(list))
+        lines.push_back(elementText(line));
 }
 
 void InstructionsScene::onKey(int key)

@@ -72,10 +72,11 @@ Level::Level(int levelIndex)
     XmlNode* levels = contentElement(root, "levels", "content");
     if (!levels)
         return;
+    const std::vector<XmlNode*> entries = contentEntries(levels);
     XmlNode* node = nullptr;
-    if (levelIndex >= 0 && levelIndex < levels->childCount())
-        node = levels->child(static_cast<unsigned>(levelIndex));
-    if (!node || node->type() != XmlNode::elementNode) {
+    if (levelIndex >= 0 && levelIndex < static_cast<int>(entries.size()))
+        node = entries[static_cast<size_t>(levelIndex)];
+    if (!node) {
         fail("\"levels\" has no element number " + std::to_string(levelIndex));
         return;
     }
@@ -142,6 +143,10 @@ Level::Level(int levelIndex)
     }
     music = loadSound(musicFile);
     delete musicFile;
+    if (!music) {
+        fail(where + ": music file \"" + musicName + "\" cannot be loaded");
+        return;
+    }
 
     loaded = ContentError::count() == errorsBefore;
 }

@@ -40,11 +40,8 @@ MainMenuScene::MainMenuScene()
     XmlNode* language = game->languageNode();
     title = contentText(language, "gameName", "languages/french");
     XmlNode* list = contentElement(language, "menuItems", "languages/french");
-    for (int i = 0; list && i < list->childCount(); ++i) {
-        XmlNode* item = list->child(i);
-        XmlNode* text = item->childCount() > 0 ? item->child(0) : nullptr;
-        items.push_back(text ? text->text() : std::string());
-    }
+    for (XmlNode* item : contentEntries(list))
+        items.push_back(elementText(item));
 }
 
 MainMenuScene::~MainMenuScene()

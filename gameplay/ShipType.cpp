@@ -12,7 +12,7 @@ ShipType::ShipType(const std::string& shipName, const std::string& meshFile, flo
     : mesh(nullptr), name(shipName), scale(shipScale), grip(shipGrip), maxSpeed(shipMaxSpeed),
       lenghtJump(shipLenghtJump)
 {
-    mesh = loadMesh(meshFile);
+    mesh = loadMesh(meshFile, &meshProblem);
 }
 
 ShipType::~ShipType()
@@ -43,7 +43,9 @@ ShipType* createShipType(const std::string& name, const std::string& meshFile, f
 {
     ShipType* type = new ShipType(name, meshFile, scale, grip, maxSpeed, lenghtJump);
     if (!type->mesh) {
-        ContentError::report("ship \"" + name + "\": mesh file \"" + meshFile + "\" is missing or not a mesh");
+        ContentError::report("ship \"" + name + "\": " +
+                             (type->meshProblem.empty() ? "mesh file \"" + meshFile + "\" is missing or not a mesh"
+                                                        : type->meshProblem));
         delete type;
         return nullptr;
     }

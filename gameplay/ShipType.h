@@ -29,6 +29,8 @@ public:
     float grip;
     float maxSpeed;
     float lenghtJump;
+    // Why the mesh file was refused (naming it), or empty.
+    std::string meshProblem;
 
 private:
     ShipType(const ShipType&) = delete;
