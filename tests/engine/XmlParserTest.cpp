@@ -186,3 +186,98 @@ TEST(XmlParser, LeavesTheFileToItsOwnerAndReadsPaths)
     EXPECT_DOUBLE_EQ(fromPath->root()->findElement("speed")->child(0)->textAsFloat(), 2.5);
     EXPECT_EQ(missing, nullptr);
 }
+
+// Whatever the encoding the author's editor wrote, the tree holds the
+// ISO 8859-1 bytes the fonts are made of: "é" is the one byte 0xE9.
+TEST(XmlParser, EveryCommonEncodingGivesIso88591Texts)
+{
+    const std::string latin1Declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    const std::string utf8Declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"ISO 8859-1, declared", latin1Declared + "<t a=\"\xE9\">Pr\xE9parez \xE0</t>"},
+        {"ISO 8859-1, undeclared and not UTF-8", "<t a=\"\xE9\">Pr\xE9parez \xE0</t>"},
+        {"windows-1252, declared", "<?xml version='1.0' encoding='windows-1252'?><t a=\"\xE9\">Pr\xE9parez \xE0</t>"},
+        {"UTF-8, declared", utf8Declared + "<t a=\"\xC3\xA9\">Pr\xC3\xA9parez \xC3\xA0</t>"},
+        {"UTF-8, byte-order mark", "\xEF\xBB\xBF<t a=\"\xC3\xA9\">Pr\xC3\xA9parez \xC3\xA0</t>"},
+        {"UTF-8, mark and declaration", "\xEF\xBB\xBF" + utf8Declared + "<t a=\"\xC3\xA9\">Pr\xC3\xA9parez \xC3\xA0</t>"},
+        {"UTF-8, undeclared", "<t a=\"\xC3\xA9\">Pr\xC3\xA9parez \xC3\xA0</t>"},
+        {"references in UTF-8", utf8Declared + "<t a=\"&#233;\">Pr&#233;parez &#xE0;</t>"},
+        {"references in ISO 8859-1", latin1Declared + "<t a=\"&#xe9;\">Pr&#xE9;parez &#224;</t>"},
+        {"CRLF line ends", "<?xml version=\"1.0\"?>\r\n<t a=\"\xC3\xA9\">\r\nPr\xC3\xA9parez \xC3\xA0</t>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<XmlDocument> document = parse(c.text);
+        ASSERT_NE(document, nullptr);
+        XmlNode* root = document->root();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->childCount(), 1);
+        std::string text = root->child(0)->text();
+        if (text[0] == '\n')
+            text.erase(0, 1);
+        EXPECT_EQ(text, "Pr\xE9parez \xE0");
+        ASSERT_EQ(root->attributeCount(), 1);
+        EXPECT_EQ(root->attribute(0)->value(), "\xE9");
+    }
+}
+
+// Text that is not well-formed XML, a character the game's texts cannot
+// hold and an encoding that is not read are refused, saying where and why.
+TEST(XmlParser, RefusalsSayTheLineColumnAndReason)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"undefined entity", "<a>\n  <b>Pr&eacute;parez</b>\n</a>", "line 2, column 8: undefined entity \"&eacute;\""},
+        {"bare ampersand", "<a>\n<b>X & V</b></a>", "line 2, column 6: an '&' that starts no reference"},
+        {"ampersand in a value", "<a v=\"1&2\"/>", "line 1, column 8: an '&' that starts no reference"},
+        {"reference to no character", "<a>&#0;</a>", "line 1, column 4: a character reference to U+0000"},
+        {"character outside ISO 8859-1", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <price>5 \xE2\x82\xAC</price></a>",
+         "line 3, column 10: element \"price\" holds the character U+20AC"},
+        {"reference outside ISO 8859-1", "<a>\n<price>5 &#8364;</price></a>",
+         "line 2, column 8: element \"price\" holds the character U+20AC"},
+        {"windows-1252 euro", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><price>5 \x80</price>",
+         "line 1, column 53: element \"price\" holds the character U+20AC"},
+        {"value outside ISO 8859-1", "<a\n name=\"\xCE\xA9\"/>", "line 1, column 1: attribute \"name\" of element \"a\" holds the character U+03A9"},
+        {"not UTF-8 as declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xE9</a>",
+         "line 2, column 4: the byte 0xE9 is not UTF-8"},
+        {"a control character", "<a>\x01</a>", "line 1, column 4: the character U+0001, which XML does not allow"},
+        {"UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), "line 1, column 1: the text is UTF-16, which is not read"},
+        {"UTF-16 without a mark", std::string("\0<\0a\0/\0>", 8), "line 1, column 1: the text is UTF-16"},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a/>", "line 1, column 1: encoding \"Shift_JIS\" is not read"},
+        {"internal subset", "<!DOCTYPE a [\n<!ENTITY e \"x\">]>\n<a>&e;</a>", "line 1, column 13: a document type declaration with an internal subset"},
+        {"mismatched end tag", "<a>\n  <b>x</c>\n</a>", "line 2, column 7: an end tag that does not close its element"},
+        {"not closed", "<a>\n  <b>x</b>", "line 2, column 11: the text ends before its elements are closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFile file("test.xml", c.text.data(), static_cast<int>(c.text.size()));
+        std::string problem = "not set";
+        testing::internal::CaptureStderr();
+        std::unique_ptr<XmlDocument> document(parseXml(&file, &problem));
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(document, nullptr);
+        EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+        EXPECT_EQ(printed, "test.xml, " + problem + "\n");
+    }
+}
+
+// A text is all of its pieces: text and CDATA sections come through as
+// text nodes, with their white space, beside comments and instructions.
+TEST(XmlParser, TextPiecesKeepTheirWhiteSpace)
+{
+    std::unique_ptr<XmlDocument> document =
+        parse("<t>Pr\xE9parez-<![CDATA[vous <&>]]> \xE0 <!-- no --> d\xE9<?pi x?>coller </t>");
+    ASSERT_NE(document, nullptr);
+    XmlNode* t = document->root();
+    std::vector<std::string> pieces;
+    for (int i = 0; i < t->childCount(); ++i)
+        pieces.push_back(std::to_string(t->child(i)->type()) + ":" + t->child(i)->text());
+    EXPECT_EQ(pieces, (std::vector<std::string>{"4:Pr\xE9parez-", "4:vous <&>", "4: \xE0 ", "3: no ", "4: d\xE9", "0:",
+                                                "4:coller "}));
+}

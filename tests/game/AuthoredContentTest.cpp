@@ -1,0 +1,224 @@
+// content.xml as its authors write it: saved by any editor in any common
+// encoding, with comments and CDATA wherever XML allows them, the menus read
+// as from the ISO 8859-1 original; and what is not XML, or holds what the
+// fonts cannot show, stops the game with the place and the reason.
+#include "GameFixture.h"
+
+#include "ContentError.h"
+#include "Level.h"
+#include "ShipType.h"
+
+#include "Font.h"
+#include "RecordingDevice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const std::string latin1Declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+
+// The small content with accented texts, as an ISO 8859-1 file.
+ContentFiles accentedContent()
+{
+    ContentFiles files = withReplaced(smallContent(), "<?xml version=\"1.0\"?>", latin1Declaration);
+    files = withReplaced(files, "<gameName>QUORIN</gameName>", "<gameName>Pr\xE9parez-vous \xE0 d\xE9" "coller</gameName>");
+    files = withReplaced(files, "<item>UN JOUEUR</item>", "<item>Un joueur, \xE7\xE0 et l\xE0</item>");
+    files = withReplaced(files, "<line>Fleches pour tourner</line>", "<line>Fl\xE8" "ches pour tourner</line>");
+    files = withReplaced(files, "<name>Arrow</name>", "<name>Fl\xE8" "che</name>");
+    return files;
+}
+
+std::string utf8(const std::string& latin1)
+{
+    std::string out;
+    for (char c : latin1) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string replacedAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// A comment (and a line end) after every tag but the declaration: between
+// every two entries of every list, and before every text.
+std::string commentedEverywhere(const std::string& xml, const std::string& lineEnd)
+{
+    std::string out;
+    for (size_t i = 0; i < xml.size(); ++i) {
+        out += xml[i];
+        if (xml[i] == '>' && xml[i - 1] != '?')
+            out += "<!-- note -->" + lineEnd;
+    }
+    return out;
+}
+
+ContentFiles rewritten(const ContentFiles& original, const std::string& xml)
+{
+    ContentFiles files = original;
+    files["content.xml"] = xml;
+    return files;
+}
+
+// Every glyph of either font drawn since the calls were cleared, with its
+// place: what the player reads.
+std::string shownGlyphs(const RecordingDevice& device, const Game& game)
+{
+    std::map<const void*, char> characters;
+    for (const Font* font : {game.littleFont, game.bigFont})
+        for (int c = 1; c < 256; ++c)
+            if (const void* glyph = font->glyph(static_cast<unsigned char>(c)))
+                characters[glyph] = static_cast<char>(c);
+    std::string shown;
+    const void* texture = nullptr;
+    for (const DeviceCall& call : device.calls()) {
+        if (call.is("setTexture")) {
+            texture = call.object;
+        } else if (call.is("drawTriangle") && characters.count(texture)) {
+            char place[48];
+            std::snprintf(place, sizeof place, "@%.4f,%.4f ", call.vertices[0].x, call.vertices[0].y);
+            shown += characters[texture] + std::string(place);
+            texture = nullptr;
+        }
+    }
+    return shown;
+}
+
+// "line L, column C" of the first `marker` in an ASCII text.
+std::string place(const std::string& text, const std::string& marker)
+{
+    const size_t at = text.find(marker);
+    const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+    return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+}
+
+class AuthoredContentTest : public GameFixture {
+protected:
+    // The glyphs of one frame of the main menu, the instructions and the
+    // ship selection, in that order.
+    std::string menuScreens()
+    {
+        std::string shown;
+        auto screen = [&] {
+            game->clearCalls();
+            frame();
+            shown += shownGlyphs(*game, *game) + "\n";
+        };
+        screen();
+        press(Key::down);
+        press(Key::down);
+        press(Key::enter);
+        screen();
+        press(Key::enter);
+        press(Key::up);
+        press(Key::up);
+        press(Key::enter);
+        screen();
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(AuthoredContentTest, EveryCommonWayOfWritingReadsAsTheIso88591Original)
+{
+    const ContentFiles original = accentedContent();
+    ASSERT_TRUE(start(original)) << ContentError::first();
+    const std::string expected = menuScreens();
+    for (const char* letters : {"\xE9", "\xE0", "\xE7", "\xE8"})
+        EXPECT_NE(expected.find(letters), std::string::npos) << "the fonts draw the accented letters";
+    shutdown();
+    destroyGame();
+    game = nullptr;
+
+    const std::string xml = original.at("content.xml");
+    const std::string body = xml.substr(latin1Declaration.size());
+    const std::string utf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const struct {
+        const char* what;
+        std::string xml;
+    } cases[] = {
+        {"UTF-8, declared", utf8Declaration + utf8(body)},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + utf8(body)},
+        {"UTF-8 without mark or declaration", utf8(body.substr(1))},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body},
+        {"character references in UTF-8",
+         utf8Declaration + utf8(replacedAll(replacedAll(body, "\xE9", "&#233;"), "\xE0", "&#xE0;"))},
+        {"comments everywhere, CRLF line ends, UTF-8 with a mark",
+         "\xEF\xBB\xBF" + utf8Declaration + "\r\n" + utf8(commentedEverywhere(body, "\r\n"))},
+        {"texts in pieces",
+         xml.substr(0, latin1Declaration.size()) +
+             replacedAll(replacedAll(replacedAll(body, "Pr\xE9parez-vous", "Pr\xE9<!-- accent -->parez-<![CDATA[vous]]>"),
+                                     "joueur, ", "joueur,<?hint keep?> "),
+                         "<name>Fl\xE8" "che", "<name><!-- fastest -->\n  Fl\xE8<![CDATA[che]]>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(start(rewritten(original, c.xml))) << ContentError::first();
+        EXPECT_EQ(game->shipTypes.size(), 4u);
+        EXPECT_EQ(game->levelCount(), 2);
+        EXPECT_EQ(menuScreens(), expected);
+        Level* second = createLevel(1);
+        EXPECT_NE(second, nullptr) << "the second level is the second element of the list";
+        delete second;
+        EXPECT_FALSE(ContentError::raised()) << ContentError::first();
+        shutdown();
+        destroyGame();
+        game = nullptr;
+    }
+}
+
+// What the player is shown (the message box holds ContentError::text()):
+// the file, the line and column, and why.
+TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
+{
+    const ContentFiles original = smallContent();
+    const std::string xml = original.at("content.xml");
+    ContentFiles brokenMesh = original;
+    brokenMesh["ships/arrow.msh"] = replacedAll(brokenMesh["ships/arrow.msh"], "<materials", "\n  &nbsp;<materials");
+    const std::string undefinedEntity = replacedAll(xml, "QUORIN", "QUO&eacute;RIN");
+    const std::string bareAmpersand = replacedAll(xml, "X et V", "X & V");
+    const std::string euroSign = replacedAll(utf8(xml), "<name>Bolt", "<name>Bolt \xE2\x82\xAC");
+    const struct {
+        const char* what;
+        ContentFiles files;
+        std::string message;
+    } cases[] = {
+        {"undefined entity", rewritten(original, undefinedEntity),
+         "content.xml, " + place(undefinedEntity, "&eacute;") + ": undefined entity \"&eacute;\""},
+        {"bare ampersand", rewritten(original, bareAmpersand),
+         "content.xml, " + place(bareAmpersand, "& V") + ": an '&' that starts no reference"},
+        {"euro sign in UTF-8", rewritten(original, euroSign),
+         "content.xml, " + place(euroSign, "Bolt \xE2") + ": element \"name\" holds the character U+20AC"},
+        {"UTF-16", rewritten(original, std::string("\xFF\xFE<\0c\0/\0>\0", 10)),
+         "content.xml, line 1, column 1: the text is UTF-16"},
+        {"XML mesh with an undefined entity", brokenMesh,
+         "ship \"Arrow\": ships/arrow.msh, " + place(brokenMesh["ships/arrow.msh"], "&nbsp;") +
+             ": undefined entity \"&nbsp;\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(start(c.files));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(game->contentFailed());
+        EXPECT_EQ(ContentError::first().rfind(c.message, 0), 0u) << ContentError::first();
+        EXPECT_NE(ContentError::text().find(c.message), std::string::npos) << ContentError::text();
+        shutdown();
+        destroyGame();
+        game = nullptr;
+    }
+}
