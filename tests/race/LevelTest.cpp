@@ -3,6 +3,7 @@
 
 #include "ContentError.h"
 #include "Backdrop.h"
+#include "DataFile.h"
 #include "Level.h"
 #include "Mesh.h"
 #include "RecordingDevice.h"
@@ -205,4 +206,17 @@ TEST_F(LevelContentTest, BrokenLevelIsAContentError)
         destroyGame();
         game = nullptr;
     }
+}
+
+// The level's music is content like its pictures: a file the sound layer
+// cannot load stops the game with its name, as the menu music does.
+TEST_F(LevelContentTest, LevelMusicThatCannotBeLoadedIsAContentError)
+{
+    ASSERT_TRUE(start());
+    sound->accept = [](const DataFile& file) { return file.path() != "music/level.mod"; };
+    ContentError::clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(createLevel(0), nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ContentError::first(), "levels/level 0: music file \"music/level.mod\" cannot be loaded");
 }
