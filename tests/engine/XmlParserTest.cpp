@@ -261,7 +261,7 @@ TEST(XmlParser, RefusalsSayTheLineColumnAndReason)
         testing::internal::CaptureStderr();
         std::unique_ptr<XmlDocument> document(parseXml(&file, &problem));
         const std::string printed = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(document, nullptr);
+        EXPECT_TRUE(document == nullptr) << "the text was taken";
         EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
         EXPECT_EQ(printed, "test.xml, " + problem + "\n");
     }
