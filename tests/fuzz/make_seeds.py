@@ -161,6 +161,12 @@ def main():
     if "content.xml" in members:
         put(os.path.join(out, "content_fuzzer"), "content.xml", members["content.xml"])
         put(os.path.join(out, "xml_fuzzer"), "content.xml", members["content.xml"])
+        # As other editors write it: UTF-8 with a byte-order mark, CRLF,
+        # comments and CDATA everywhere.
+        import rewrite_content
+        authored = rewrite_content.rewrite(members["content.xml"].decode("iso-8859-1")).encode("utf-8")
+        put(os.path.join(out, "content_fuzzer"), "content-rewritten.xml", authored)
+        put(os.path.join(out, "xml_fuzzer"), "content-rewritten.xml", authored)
 
     # The mesh writer's small samples (a cube in two parts, one triangle).
     import meshfile as m

@@ -1,5 +1,6 @@
 // XML text through the parser and the engine's node tree: the tree is
-// walked whole, so every node and attribute the parser made is reachable.
+// walked whole, so every node and attribute the parser made is reachable;
+// a refused text always comes with its reason.
 #include "DataFile.h"
 #include "FuzzSupport.h"
 #include "XmlAttribute.h"
@@ -8,6 +9,7 @@
 #include "XmlParser.h"
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -36,7 +38,9 @@ int walk(XmlNode* node, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     DataFile file("fuzz.xml", data, static_cast<int>(size));
-    std::unique_ptr<XmlDocument> document(parseXml(&file));
+    std::string problem;
+    std::unique_ptr<XmlDocument> document(parseXml(&file, &problem));
+    fuzzCheck(document ? problem.empty() : !problem.empty());
     if (document)
         walk(document->root(), 0);
     return 0;
