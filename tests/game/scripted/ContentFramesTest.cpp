@@ -39,14 +39,6 @@ ScriptedSteps& steps = run.steps;
 
 void addSteps(ScriptedDevice& device)
 {
-    auto pressAfter = [&device](int key, int frames) {
-        return [&device, key, frames](int n) {
-            if (n < frames)
-                return false;
-            device.onKey(key);
-            return true;
-        };
-    };
     auto readBack = [&device](Screen& screen, ScriptedSteps::Step when) {
         steps.add(std::string("the ") + screen.name + " screen", [&device, when](int n) {
             if (!when(n))
@@ -62,11 +54,11 @@ void addSteps(ScriptedDevice& device)
     };
     auto after = [](int frames) { return [frames](int n) { return n >= frames; }; };
     readBack(screens[0], [](int n) { return atMainMenu() && n >= 30; });
-    steps.add("down to the instructions", pressAfter(Key::down, 20));
-    steps.add("further down", pressAfter(Key::down, 20));
-    steps.add("the instructions", pressAfter(Key::enter, 20));
+    steps.add("down to the instructions", pressAfter(device, Key::down, 20));
+    steps.add("further down", pressAfter(device, Key::down, 20));
+    steps.add("the instructions", pressAfter(device, Key::enter, 20));
     readBack(screens[1], after(20));
-    steps.add("back to the menu", pressAfter(Key::enter, 20));
+    steps.add("back to the menu", pressAfter(device, Key::enter, 20));
     steps.add("one player", [&device](int n) {
         if (!atMainMenu() || n < 20)
             return false;
@@ -74,7 +66,7 @@ void addSteps(ScriptedDevice& device)
         return true;
     });
     readBack(screens[2], after(40));
-    steps.add("the ship", pressAfter(Key::enter, 0));
+    steps.add("the ship", pressAfter(device, Key::enter, 0));
     readBack(screens[3], [](int) {
         const Ship* ship = raceShip(1);
         return ship && ship->raceClock >= 1.0f;
@@ -83,11 +75,7 @@ void addSteps(ScriptedDevice& device)
 
 void play(ScriptedDevice& device, float)
 {
-    if (run.quitByScript())
-        return;
-    if (device.frames() == 1)
-        addSteps(device);
-    run.frame(device);
+    run.scriptFrame(device, addSteps);
 }
 
 std::string folderFrom(const char* variable)

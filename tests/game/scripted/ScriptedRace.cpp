@@ -15,6 +15,16 @@ Ship* raceShip(int player)
     return player == 1 ? game->ship1 : game->ship2;
 }
 
+ScriptedSteps::Step pressAfter(ScriptedDevice& device, int key, int frames)
+{
+    return [&device, key, frames](int n) {
+        if (n < frames)
+            return false;
+        device.onKey(key);
+        return true;
+    };
+}
+
 bool atMainMenu()
 {
     Game* game = Game::instance();
@@ -135,6 +145,15 @@ int ScriptedRun::play(ScriptedDevice::Script script, uint32_t frameMilliseconds)
     contentFailed_ = game->contentFailed();
     destroyGame();
     return result;
+}
+
+void ScriptedRun::scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&))
+{
+    if (quitByScript_)
+        return;
+    if (device.frames() == 1)
+        addSteps(device);
+    frame(device);
 }
 
 void ScriptedRun::frame(ScriptedDevice& device)

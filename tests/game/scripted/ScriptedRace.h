@@ -33,6 +33,9 @@ public:
     // destroyed afterwards.
     int play(ScriptedDevice::Script script, uint32_t frameMilliseconds);
     void frame(ScriptedDevice& device);
+    // A script's whole frame: nothing once the run has quit, ADDSTEPS on the
+    // device's first frame, then frame().
+    void scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&));
 
     ScriptedSteps steps;
     // Whether the game ended as the script asked (once done or given up).
@@ -49,6 +52,9 @@ private:
     bool contentFailed_ = false;
     std::string gaveUpAt_;
 };
+
+// A step that presses KEY once it has waited FRAMES frames.
+ScriptedSteps::Step pressAfter(ScriptedDevice& device, int key, int frames);
 
 // The player's ship (1 or 2) while a race is on the screen; null otherwise.
 Ship* raceShip(int player);
