@@ -171,9 +171,12 @@ TEST_F(AuthoredContentTest, EveryCommonWayOfWritingReadsAsTheIso88591Original)
         EXPECT_EQ(game->shipTypes.size(), 4u);
         EXPECT_EQ(game->levelCount(), 2);
         EXPECT_EQ(menuScreens(), expected);
-        Level* second = createLevel(1);
-        EXPECT_NE(second, nullptr) << "the second level is the second element of the list";
-        delete second;
+        for (int index : {0, 1}) {
+            Level* level = createLevel(index);
+            ASSERT_NE(level, nullptr) << "level " << index;
+            EXPECT_EQ(level->jumpCount, 3 - index) << "level " << index << " is element " << index << " of the list";
+            delete level;
+        }
         EXPECT_FALSE(ContentError::raised()) << ContentError::first();
         shutdown();
         destroyGame();
