@@ -41,9 +41,8 @@ Image* createImage(const uint32_t* pixels, int width, int height, bool opaque);
 // (PictureHeader): other formats, damaged files and sizes past the limits
 // are refused, and the library is told the format; a JPEG's data is read
 // by libjpeg first, and refused at its first report of damage (JpegCheck).
-// The library's memory for one
-// decoding is bounded by the declared size and released whatever happens
-// (DevilMemory).
+// The library's memory for one decoding is bounded by the declared size and
+// released whatever happens (DevilMemory).
 class ImageDecoder {
 public:
     virtual ~ImageDecoder();
