@@ -11,9 +11,11 @@
 
 namespace {
 
-// libjpeg's error manager with a way out and the first report kept.
+// libjpeg's error manager with a way out and the first report kept, and
+// the decompressor, which outlives the frame that longjmp leaves.
 struct Reports {
     jpeg_error_mgr manager;
+    jpeg_decompress_struct info;
     std::jmp_buf exit;
     bool damaged;
     char message[JMSG_LENGTH_MAX];
@@ -63,7 +65,7 @@ void silent(j_common_ptr)
 // Only plain data lives here, as longjmp leaves this frame.
 bool readAll(const unsigned char* bytes, size_t size, Reports& reports)
 {
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct& info = reports.info;
     info.err = jpeg_std_error(&reports.manager);
     reports.manager.error_exit = fail;
     reports.manager.emit_message = emit;
