@@ -706,7 +706,7 @@ void GlDevice::setTexture(Texture* texture)
     glColor3f(1.0f, 1.0f, 1.0f);
     // Wrap modes live in the texture object and the environment in the
     // unit: the blend and texture modes chosen before now reach both.
-    renderStates_.applyPending();
+    renderStates_.replayPending();
 }
 
 // ------------------------------------------------- stencil, fog, lights ---

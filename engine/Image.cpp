@@ -4,6 +4,7 @@
 #include "DataFile.h"
 #include "DevilMemory.h"
 #include "FileSystem.h"
+#include "JpegCheck.h"
 #include "PictureHeader.h"
 #include "TgaPicture.h"
 
@@ -221,6 +222,14 @@ Image* ImageDecoder::decode(const DataFile& file, bool opaque)
         if (image && opaque)
             image->setAlpha(255, false);
         return image;
+    }
+    // The library takes libjpeg's reports of damaged data for nothing.
+    if (header.format() == PictureFormat::jpeg) {
+        const std::string problem = JpegCheck::problem(file.data(), static_cast<size_t>(file.size()));
+        if (!problem.empty()) {
+            std::fprintf(stderr, "image %s: %s\n", file.path().c_str(), problem.c_str());
+            return nullptr;
+        }
     }
     initDevil();
     ILuint name = 0;

@@ -39,9 +39,10 @@ Image* createImage(const uint32_t* pixels, int width, int height, bool opaque);
 // TGA with the engine's own readers (BmpPicture, TgaPicture), PNG and JPEG
 // through DevIL. The file's header is read and checked first
 // (PictureHeader): other formats, damaged files and sizes past the limits
-// are refused, and the library is told the format. Its memory for one
-// decoding is bounded by the declared size and released whatever happens
-// (DevilMemory).
+// are refused, and the library is told the format; a JPEG's data is read
+// by libjpeg first, and refused at its first report of damage (JpegCheck).
+// The library's memory for one decoding is bounded by the declared size and
+// released whatever happens (DevilMemory).
 class ImageDecoder {
 public:
     virtual ~ImageDecoder();

@@ -131,7 +131,7 @@ void RenderStateCache::applyCurrent()
     applying_ = wasApplying;
 }
 
-void RenderStateCache::applyPending()
+void RenderStateCache::replayPending()
 {
     bool wasApplying = applying_;
     applying_ = true;

@@ -12,7 +12,7 @@ class Device;
 // a pop re-applies only the states that differ.
 //
 // Blend-mode and texture-mode sets are also recorded in a pending list, which
-// a back-end can replay after binding a texture (applyPending).
+// a back-end can replay after binding a texture (replayPending).
 //
 // Nothing here allocates once the stack and the pending list have reached
 // their working depth.
@@ -52,7 +52,7 @@ public:
 
     // Sends every pending pair in order (with applying set), then empties
     // the list.
-    void applyPending();
+    void replayPending();
     void clearPending();
     // Forgets the pending pairs beyond the first size: sets made for a
     // stage the back-end has no unit for.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -286,6 +287,42 @@ TEST(ImageDecoding, ReadableFormatsDecodeAndLeaveNothingBehind)
         EXPECT_EQ(DevilMemory::heldBytes(), held);
     }
     EXPECT_EQ(DevilMemory::strayFrees(), stray);
+}
+
+// JPEGs written by cjpeg and jpegtran, some with their scan data damaged
+// (fixtures/jpegs/make_jpegs.py): each one djpeg warns about is refused in
+// the words of its warning, and each it decodes silently reads, restart
+// markers and progressive scans included.
+TEST(ImageDecoding, RefusesTheJpegsDjpegFindsDamaged)
+{
+    const std::string folder = QUORIN_JPEG_FIXTURES;
+    std::istringstream manifest(readHostFile(folder + "/manifest.txt"));
+    int damaged = 0, sound = 0;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string name = line.substr(0, tab), warning = line.substr(tab + 1);
+        SCOPED_TRACE(name);
+        const std::string bytes = readHostFile(folder + "/" + name);
+        ASSERT_FALSE(bytes.empty());
+        testing::internal::CaptureStderr();
+        std::unique_ptr<Image> image(loadImage(DataFile(name, bytes.data(), static_cast<int>(bytes.size())), true));
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (warning == "clean") {
+            ++sound;
+            ASSERT_NE(image, nullptr) << said;
+            EXPECT_EQ(image->width(), 64);
+            EXPECT_EQ(image->height(), 48);
+            EXPECT_EQ(said, "");
+        } else {
+            ++damaged;
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(said, "image " + name + ": the JPEG picture is damaged (libjpeg: \"" + warning + "\")\n");
+        }
+    }
+    EXPECT_EQ(damaged, 4);
+    EXPECT_EQ(sound, 3);
 }
 
 // A panorama of 8192 x 4096 (through the library) and a 6000 x 4000

@@ -24,7 +24,7 @@ void drawLikeAFrame(RecordingDevice& device, Texture* texture)
         device.popRenderStates();
         device.getRenderState(RenderStateType::fogMode);
     }
-    device.renderStates().applyPending();
+    device.renderStates().replayPending();
 }
 
 }

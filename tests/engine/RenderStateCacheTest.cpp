@@ -127,7 +127,7 @@ TEST_F(RenderStateCacheTest, PendingListHoldsBlendAndTextureSetsUntilApplied)
     EXPECT_EQ(cache.pending()[0].value, 28);
 
     device.clearCalls();
-    cache.applyPending();
+    cache.replayPending();
     EXPECT_EQ(sentStates(device), (States{{4, 28}, {5, 33}, {5, 33}}));
     // Sets made while the cache applies add nothing.
     EXPECT_TRUE(cache.pending().empty());

@@ -21,7 +21,7 @@ protected:
     // here before each frame as the real device would.
     void step()
     {
-        game->renderStates().applyPending();
+        game->renderStates().replayPending();
         game->onFrame(1.0f / 60.0f);
     }
 

@@ -37,3 +37,9 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
   die "configuring build/windows failed (log: $BUILD/configure.log)"
 }
 cmake --build "$BUILD" -j"$JOBS" || die "building build/windows failed"
+
+for made in "$BUILD/quorin-windows.zip" "$BUILD/quorin-windows-source.zip"; do
+  [ -s "$made" ] || die "the build did not make $made"
+done
+echo "windows build: the package, what a Windows player downloads: $BUILD/quorin-windows.zip"
+echo "windows build: the source package, given out beside it: $BUILD/quorin-windows-source.zip"

@@ -9,6 +9,9 @@
 # that Wine failed apart from a test that failed.
 #
 # Environment: QUORIN_JOBS  parallel compile jobs and tests (default: nproc)
+#              QUORIN_GL_RACE_FRAMES  racer_gl's race frames, for racer_d3d's
+#                to be compared with (default: the native suite's, in
+#                build/test/shots/racer_gl-race; see tools/windows/build.sh)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -31,6 +34,19 @@ if [ -x /usr/lib/wine/wine64 ] && [ ! -x /usr/lib/wine/wine64-preloader ]; then
 fi
 
 bash "$ROOT/tools/windows/build.sh"
+
+# racer_d3d_race_frames holds racer_d3d's scripted race frames against
+# racer_gl's, which the native suite leaves behind (tools/test.sh runs it
+# first); without them that test is skipped, or fails under QUORIN_NO_SKIP.
+GL_FRAMES="${QUORIN_GL_RACE_FRAMES:-$ROOT/build/test/shots/racer_gl-race}"
+if compgen -G "$GL_FRAMES/*.ppm" >/dev/null; then
+  echo "windows tests: racer_d3d's race frames are compared with racer_gl's from the native suite, in $GL_FRAMES"
+else
+  echo "windows tests: racer_d3d's race frames are compared with racer_gl's from the native suite, and $GL_FRAMES holds none:" \
+       "run the native suite first (tools/test.sh, or ctest -R racer_gl_race_frames in build/test)" \
+       "or name a folder of them in QUORIN_GL_RACE_FRAMES; until then racer_d3d_race_frames is skipped" \
+       "(and fails when QUORIN_NO_SKIP is set)"
+fi
 
 export WINEDEBUG=-all
 export WINEPREFIX="$BUILD/wineprefix"
