@@ -311,6 +311,74 @@ check_race_view() {
     expect text-differ "$first" "$second" $(time_box "$top" "$scale") 0.01
 }
 
+# Holds KEY for SECONDS (presented_frames.py hold), its pictures as
+# NAME-*.png and NAME.txt.
+hold() {
+    local out
+    kill -0 "$pid" 2>/dev/null || abort "the program ended before $1 was held"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    out=$(frames hold "$1" "$2" "$shots/$3") || abort "could not hold $1: $out"
+    echo "play_game: $out"
+}
+
+# Frames until one passes the test TEST (given a screenshot), kept as
+# NAME.png, for up to SECONDS; what it waited for is WHAT.
+wait_for() {
+    local test="$1" name="$2" seconds="$3" what="$4" started=$SECONDS
+    until shot "$name" && $test "$shots/$name.png"; do
+        [ $((SECONDS - started)) -lt "$seconds" ] || abort "no $what in $seconds seconds,$(rate_now)"
+    done
+}
+
+# The race scene of one player: its score label (the countdown's digits
+# too); racing: the label and no text in the middle.
+on_race_scene() { $check bright "$1" $(hud_box 0 1) 0.05 >/dev/null; }
+on_racing() { on_race_scene "$1" && ! $check bright "$1" $(middle_box 0 1) 0.03 >/dev/null; }
+
+# Keys held in a race as a player holds them, from Return on the ship
+# choice: Right through a second of the countdown, from its first frames
+# (the ship does not go forward yet, the track ahead is whole), moves the
+# ship across more than two of the nine cells (3.2 a second held, by the
+# physics, at any frame rate; one frame's steering, a key taken once, moves
+# it three tenths of a cell at a hundred frames a second); the jump key
+# held a second once racing gives one jump: the jumps' figure changes once
+# and not to 0, as a jump taken on every frame would leave it (a jump lasts
+# 2.1 s, more than the hold). The place across the track is read on the
+# far rows of the track, which show its whole width; the 0 the figure is
+# held against is the race time's during the countdown.
+held_keys() {
+    local name="$1" tries=0 look
+    while :; do
+        press Return
+        for look in 1 2 3 4 5 6; do
+            shot "$name-start"
+            on_ship_choice "$shots/$name-start.png" || break 2
+        done
+        [ "$HELD_FRAMES" -lt 2 ] ||
+            abort "Return does not leave the ship choice: $HELD_FRAMES frames were presented while it was held,$pace"
+        tries=$((tries + 1))
+        [ $tries -lt 10 ] ||
+            abort "Return, pressed ten times, was never held across two presented frames and changed nothing: the machine is too busy to play,$pace"
+        echo "play_game: Return was held across fewer than two presented frames and changed nothing: pressed again" >&2
+    done
+    wait_for on_race_scene "$name-start" 300 "race after the ship choice"
+    hold Right 1.0 steer
+    wait_for on_racing "$name-racing" 30 "race after the countdown"
+    hold space 1.0 jump
+    local figure zero
+    figure=$(view_box 0 1 320 440 420 456)
+    zero=$(view_box 0 1 320 458 420 476)
+    local steer_first jump_first
+    steer_first=$(sed -n 3p "$shots/steer.txt" | cut -d' ' -f1)
+    expect steer "$shots/steer.txt" $(view_box 0 1 0 246 640 280) 2
+    expect jump "$shots/jump.txt" $figure "$steer_first" $zero
+    cp "$steer_first" "$shots/$name-steer-before.png"
+    cp "$(tail -n 1 "$shots/steer.txt" | cut -d' ' -f1)" "$shots/$name-steer-after.png"
+    cp "$(sed -n 3p "$shots/jump.txt" | cut -d' ' -f1)" "$shots/$name-jump-before.png"
+    cp "$(tail -n 1 "$shots/jump.txt" | cut -d' ' -f1)" "$shots/$name-jump-after.png"
+    [ -n "${QUORIN_KEEP_HOLDS:-}" ] || rm -f "$shots"/steer-*.png "$shots"/jump-*.png
+}
+
 if [ "$mode" = one ]; then
     # The instructions: down twice, Enter; they replace the items. Enter
     # again goes back to the menu.
@@ -329,6 +397,11 @@ if [ "$mode" = one ]; then
     press_to Right same_choice other_ship 05-ship-select-next
     into_race 07-race 0 1
     check_race_view 07-race 0 1
+elif [ "$mode" = keys ]; then
+    # One player, the first ship, keys held in the race.
+    menu_row 0
+    press_to Return on_menu on_ship_choice 02-ship-select
+    held_keys 03-race
 else
     # Two players: down once, Enter; player 1 and player 2 validate.
     menu_row 1

@@ -6,6 +6,7 @@ screenshots in step with them:
     presented_frames.py WINDOW press KEY
     presented_frames.py WINDOW shot FILE.png
     presented_frames.py WINDOW burst PREFIX SECONDS GAP
+    presented_frames.py WINDOW hold KEY SECONDS PREFIX
 
 WINDOW is the X window id of the game's top-level window (decimal or 0x...).
 A game presents each frame by copying it whole into its window; the X
@@ -50,7 +51,16 @@ seconds after the previous one, written as PREFIX-000.png, PREFIX-001.png...
 and PREFIX.txt, one line per picture: its file and the server time (ms)
 of its frame.
 
-rate, press and burst print the frame rate they saw ("at 19.6 frames a
+hold: holds KEY down for SECONDS, by the X server's clock, as a player
+holds a steering key: a picture of a whole frame presented before the key
+went down, then of every frame it can take while the key is down and for
+half a second after it went up, written as PREFIX-000.png... and
+PREFIX.txt: the lines "down MS" and "up MS" (the server's times of the
+key), then one line per picture as burst writes them. The pictures' times
+are those of the frames seen presented before each was taken: a picture
+may show a later frame, never an earlier one.
+
+rate, press, hold and burst print the frame rate they saw ("at 19.6 frames a
 second", over a second or more), so that a failure can tell a machine too
 busy to play from a game that ignores keys. Exits 1, saying why, when the display or the window cannot be
 used or when no frame comes for 30 seconds; 2 on bad use.
@@ -61,6 +71,7 @@ import os
 import select
 import struct
 import sys
+import threading
 import time
 import zlib
 
@@ -74,6 +85,8 @@ HOLD_FRAMES = 2
 MIN_HOLD = 0.04
 # The longest hold about a frame's present, for a game too slow for the above.
 SLOW_HOLD = 0.05
+# How long a long hold's pictures go on after the key went up.
+SETTLE_SECONDS = 0.5
 
 
 def library(name, fallback):
@@ -181,14 +194,58 @@ class Frame:
         self.local = local
 
 
-class Window:
-    """The game window, its presented frames and the X server's clock."""
+class ServerClock:
+    """A connection to the X server, and the server's clock read through it."""
 
-    def __init__(self, wid):
+    def __init__(self):
         x11.XSetErrorHandler(on_x_error)
         self.display = x11.XOpenDisplay(None)
         if not self.display:
             raise Failure("cannot open the X display %s" % os.environ.get("DISPLAY", "(unset)"))
+        # A window of our own, never shown, whose property changes give the
+        # server's time.
+        self.clock_window = x11.XCreateSimpleWindow(self.display, x11.XDefaultRootWindow(self.display),
+                                                    0, 0, 1, 1, 0, 0, 0)
+        x11.XSelectInput(self.display, self.clock_window, PROPERTY_CHANGE_MASK)
+        self.clock_atom = x11.XInternAtom(self.display, b"PRESENTED_FRAMES_CLOCK", 0)
+        self.server_times = []
+        self.event = ctypes.create_string_buffer(256)
+
+    def _take_event(self, kind, now):
+        if kind == PROPERTY_NOTIFY:
+            self.server_times.append(XPropertyEvent.from_buffer(self.event).time)
+
+    def _take_events(self, timeout):
+        """Reads what has come, waiting up to TIMEOUT seconds for something."""
+        if not x11.XPending(self.display):
+            ready, _, _ = select.select([x11.XConnectionNumber(self.display)], [], [], max(0.0, timeout))
+            if not ready and not x11.XPending(self.display):
+                return
+        now = time.monotonic()
+        while x11.XPending(self.display):
+            x11.XNextEvent(self.display, self.event)
+            self._take_event(ctypes.c_int.from_buffer(self.event).value, now)
+
+    def server_time(self):
+        """The X server's clock now, in milliseconds: once the server has
+        read this request, so after whatever this connection asked before."""
+        count = len(self.server_times)
+        x11.XChangeProperty(self.display, self.clock_window, self.clock_atom, self.clock_atom, 8,
+                            PROP_MODE_APPEND, b"", 0)
+        x11.XFlush(self.display)
+        deadline = time.monotonic() + NO_FRAME_SECONDS
+        while len(self.server_times) == count:
+            if time.monotonic() > deadline:
+                raise Failure("the X server does not answer")
+            self._take_events(deadline - time.monotonic())
+        return self.server_times[count]
+
+
+class Window(ServerClock):
+    """The game window, its presented frames and the X server's clock."""
+
+    def __init__(self, wid):
+        ServerClock.__init__(self)
         self.wid = wid
         base, error = ctypes.c_int(), ctypes.c_int()
         if not xdamage.XDamageQueryExtension(self.display, ctypes.byref(base), ctypes.byref(error)):
@@ -202,35 +259,18 @@ class Window:
             raise Failure("there is no window 0x%x" % wid)
         self.width, self.height = width.value, height.value
         xdamage.XDamageCreate(self.display, wid, DAMAGE_REPORT_RAW_RECTANGLES)
-        # A window of our own, never shown, whose property changes give the
-        # server's time.
-        self.clock_window = x11.XCreateSimpleWindow(self.display, x11.XDefaultRootWindow(self.display),
-                                                    0, 0, 1, 1, 0, 0, 0)
-        x11.XSelectInput(self.display, self.clock_window, PROPERTY_CHANGE_MASK)
-        self.clock_atom = x11.XInternAtom(self.display, b"PRESENTED_FRAMES_CLOCK", 0)
         x11.XSync(self.display, 0)
         if x_errors:
             raise Failure("the window 0x%x cannot be watched" % wid)
         self.frames = []
-        self.server_times = []
-        self.event = ctypes.create_string_buffer(256)
 
-    def _take_events(self, timeout):
-        """Reads what has come, waiting up to TIMEOUT seconds for something."""
-        if not x11.XPending(self.display):
-            ready, _, _ = select.select([x11.XConnectionNumber(self.display)], [], [], max(0.0, timeout))
-            if not ready and not x11.XPending(self.display):
-                return
-        now = time.monotonic()
-        while x11.XPending(self.display):
-            x11.XNextEvent(self.display, self.event)
-            kind = ctypes.c_int.from_buffer(self.event).value
-            if kind == self.damage_event:
-                damage = XDamageNotifyEvent.from_buffer(self.event)
-                if damage.area.width >= self.width and damage.area.height >= self.height:
-                    self.frames.append(Frame(damage.timestamp, now))
-            elif kind == PROPERTY_NOTIFY:
-                self.server_times.append(XPropertyEvent.from_buffer(self.event).time)
+    def _take_event(self, kind, now):
+        if kind == self.damage_event:
+            damage = XDamageNotifyEvent.from_buffer(self.event)
+            if damage.area.width >= self.width and damage.area.height >= self.height:
+                self.frames.append(Frame(damage.timestamp, now))
+        else:
+            ServerClock._take_event(self, kind, now)
 
     def wait_frames(self, count, after=None):
         """Waits until COUNT frames have been presented after local time AFTER
@@ -246,19 +286,6 @@ class Window:
             if time.monotonic() > deadline:
                 raise Failure("no frame presented for %d seconds%s" % (NO_FRAME_SECONDS, self.rate_text()))
             self._take_events(deadline - time.monotonic())
-
-    def server_time(self):
-        """The X server's clock now, in milliseconds."""
-        count = len(self.server_times)
-        x11.XChangeProperty(self.display, self.clock_window, self.clock_atom, self.clock_atom, 8,
-                            PROP_MODE_APPEND, b"", 0)
-        x11.XFlush(self.display)
-        deadline = time.monotonic() + NO_FRAME_SECONDS
-        while len(self.server_times) == count:
-            if time.monotonic() > deadline:
-                raise Failure("the X server does not answer")
-            self._take_events(deadline - time.monotonic())
-        return self.server_times[count]
 
     def intervals(self):
         times = [f.server_ms for f in self.frames]
@@ -285,10 +312,14 @@ class Window:
         gaps = sorted(self.intervals()[-12:])
         return gaps[len(gaps) // 2]
 
-    def press(self, name):
+    def key_code(self, name):
         code = x11.XKeysymToKeycode(self.display, x11.XStringToKeysym(name.encode()))
         if not code:
             raise Failure("no key code for %s" % name)
+        return code
+
+    def press(self, name):
+        code = self.key_code(name)
         period = self.frame_time()
         # The server presses and lets go at the times asked for (XTEST's
         # delays), by its own clock: half way through a frame, N frames
@@ -370,6 +401,51 @@ class Window:
         write_png(path, self.width, self.height, self.image())
         return frame
 
+    def hold(self, name, seconds, prefix):
+        """Holds NAME down for SECONDS by the server's clock, taking a picture
+        of every frame it can meanwhile: one whole frame before the key goes
+        down, then until SETTLE_SECONDS after it went up. The key goes down
+        and up on a connection of its own, which the server holds through
+        the hold (XTEST's delay), so that this one goes on watching. Answers
+        the pictures (file, server time of the frame) and the times the key
+        went down and up and was asked for."""
+        code = self.key_code(name)
+        hold_ms = int(seconds * 1000)
+        pictures = []
+
+        def picture(frame):
+            path = "%s-%03d.png" % (prefix, len(pictures))
+            write_png(path, self.width, self.height, self.image())
+            pictures.append((path, frame.server_ms))
+
+        keyboard = ServerClock()
+        picture(self.wait_frames(2))
+        times = {}
+
+        def down_and_up():
+            try:
+                times["asked"] = keyboard.server_time()
+                xtst.XTestFakeKeyEvent(keyboard.display, code, 1, 0)
+                xtst.XTestFakeKeyEvent(keyboard.display, code, 0, hold_ms)
+                times["up"] = keyboard.server_time()
+            except Failure as failure:
+                times["failure"] = failure
+
+        holding = threading.Thread(target=down_and_up)
+        holding.start()
+        while holding.is_alive():
+            picture(self.wait_frames(1))
+        holding.join()
+        if "failure" in times:
+            raise times["failure"]
+        up = times["up"]
+        after = 0
+        while after < 3 or pictures[-1][1] < up + SETTLE_SECONDS * 1000:
+            frame = self.wait_frames(1)
+            picture(frame)
+            after += frame.server_ms > up
+        return pictures, up - hold_ms, up, times["asked"]
+
 
 def write_png(path, width, height, rgb):
     def chunk(kind, data):
@@ -390,6 +466,9 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     try:
+        if argv[2] == "hold":
+            # Two connections, each used by one thread.
+            x11.XInitThreads()
         window = Window(int(argv[1], 0))
         command = argv[2]
         if command == "rate" and len(argv) == 4:
@@ -405,6 +484,15 @@ def main(argv):
         elif command == "shot" and len(argv) == 4:
             window.shot(argv[3])
             print(argv[3])
+        elif command == "hold" and len(argv) == 6:
+            pictures, down, up, asked = window.hold(argv[3], float(argv[4]), argv[5])
+            with open(argv[5] + ".txt", "w") as index:
+                index.write("down %d\nup %d\n" % (down, up))
+                index.writelines("%s %d\n" % picture for picture in pictures)
+            print("%s held %d ms (down %d ms after the time asked), %d pictures of %d frames presented "
+                  "meanwhile,%s" % (argv[3], up - down, down - asked, len(pictures),
+                                    len([f for f in window.frames if down <= f.server_ms <= up]),
+                                    window.rate_text()))
         elif command == "burst" and len(argv) == 6:
             prefix, seconds, gap = argv[3], float(argv[4]), float(argv[5])
             start = time.monotonic()
