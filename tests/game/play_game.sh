@@ -2,7 +2,7 @@
 # Plays the game under Xvfb with real key presses, as a player would, and
 # checks each screen it reaches:
 #
-#     tests/game/play_game.sh [--wine WINE_ROOT] PROGRAM SHOTS_DIR one|two|fps
+#     tests/game/play_game.sh [--wine WINE_ROOT] PROGRAM SHOTS_DIR one|two|keys|fps
 #
 # PROGRAM is racer_gl, or with --wine racer_d3d.exe, run under Wine with a
 # prefix of its own made from WINE_ROOT/template (tests/xvfb/wine.sh). Both
@@ -14,7 +14,11 @@
 # race, ended with Escape. "two": a two-player game, its race in both
 # halves of the window, ended with the window's close box (as a window
 # manager sends it). Both need exit status 0 with no sanitizer report (so
-# nothing leaked). "fps": the two-player race left running for 12 seconds
+# nothing leaked). "keys": a one-player race in which Right is held for a
+# second of the countdown and the jump key for a second of the race, the
+# ship's place across the track and the jumps' figure judged from every
+# frame before, during and after each hold; ended with Escape. "fps": the
+# two-player race left running for 12 seconds
 # more, for the frame-rate benchmark (bench_fps.sh), ended with Escape.
 # The program runs in its own folder, where quorin.zip lies. Screenshots of
 # every screen stay in SHOTS_DIR.
@@ -253,6 +257,19 @@ time_box() { view_box "$1" "$2" 395 458 440 476; }
 # The score's label at the bottom left, on every frame of the race scene.
 hud_box() { view_box "$1" "$2" 0 440 60 456; }
 
+# Return on the last ship choice left it on screen: pressed again when it
+# was held across fewer than two presented frames (no poll need have come
+# between its going down and up), up to ten times (RETURN_TRIES counts
+# them); held across two, the game ignored it, and fails.
+return_ignored() {
+    [ "$HELD_FRAMES" -lt 2 ] ||
+        abort "Return does not leave the ship choice: $HELD_FRAMES frames were presented while it was held,$pace"
+    RETURN_TRIES=$((RETURN_TRIES + 1))
+    [ $RETURN_TRIES -lt 10 ] ||
+        abort "Return, pressed ten times, was never held across two presented frames and changed nothing: the machine is too busy to play,$pace"
+    echo "play_game: Return was held across fewer than two presented frames and changed nothing: pressed again" >&2
+}
+
 # Return on the last ship choice, and the race it leads to: a burst of
 # presented frames (one each 0.2 s for fifteen seconds) taken at once, as
 # the game goes on at its own pace whatever this script does: the level
@@ -265,19 +282,15 @@ hud_box() { view_box "$1" "$2" 0 440 60 456; }
 # is recognised on the frames, and one that stands still or never comes
 # fails here.
 into_race() {
-    local name="$1" top="$2" scale="$3" out picked last tries=0
+    local name="$1" top="$2" scale="$3" out picked last
+    RETURN_TRIES=0
     while :; do
         press Return
         out=$(frames burst "$shots/burst" 15 0.2) || abort "no burst of race frames: $out"
         echo "play_game: race frames: $out"
         last=$(tail -n 1 "$shots/burst.txt" | cut -d' ' -f1)
         on_ship_choice "$last" || break
-        [ "$HELD_FRAMES" -lt 2 ] ||
-            abort "Return does not leave the ship choice: $HELD_FRAMES frames were presented while it was held,$pace"
-        tries=$((tries + 1))
-        [ $tries -lt 10 ] ||
-            abort "Return, pressed ten times, was never held across two presented frames and changed nothing: the machine is too busy to play,$pace"
-        echo "play_game: Return was held across fewer than two presented frames and changed nothing: pressed again" >&2
+        return_ignored
     done
     picked=$($check race "$shots/burst.txt" $(middle_box "$top" "$scale") $(time_box "$top" "$scale") \
         $(hud_box "$top" "$scale")) || abort "no race on the frames after the ship choice: $picked,${out##*:}"
@@ -311,72 +324,22 @@ check_race_view() {
     expect text-differ "$first" "$second" $(time_box "$top" "$scale") 0.01
 }
 
-# Holds KEY for SECONDS (presented_frames.py hold), its pictures as
-# NAME-*.png and NAME.txt.
-hold() {
-    local out
-    kill -0 "$pid" 2>/dev/null || abort "the program ended before $1 was held"
-    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    out=$(frames hold "$1" "$2" "$shots/$3") || abort "could not hold $1: $out"
-    echo "play_game: $out"
-}
-
-# Frames until one passes the test TEST (given a screenshot), kept as
-# NAME.png, for up to SECONDS; what it waited for is WHAT.
-wait_for() {
-    local test="$1" name="$2" seconds="$3" what="$4" started=$SECONDS
-    until shot "$name" && $test "$shots/$name.png"; do
-        [ $((SECONDS - started)) -lt "$seconds" ] || abort "no $what in $seconds seconds,$(rate_now)"
-    done
-}
-
-# The race scene of one player: its score label (the countdown's digits
-# too); racing: the label and no text in the middle.
-on_race_scene() { $check bright "$1" $(hud_box 0 1) 0.05 >/dev/null; }
-on_racing() { on_race_scene "$1" && ! $check bright "$1" $(middle_box 0 1) 0.03 >/dev/null; }
-
-# Keys held in a race as a player holds them, from Return on the ship
-# choice: Right through a second of the countdown, from its first frames
-# (the ship does not go forward yet, the track ahead is whole), moves the
-# ship across more than two of the nine cells (3.2 a second held, by the
-# physics, at any frame rate; one frame's steering, a key taken once, moves
-# it three tenths of a cell at a hundred frames a second); the jump key
-# held a second once racing gives one jump: the jumps' figure changes once
-# and not to 0, as a jump taken on every frame would leave it (a jump lasts
-# 2.1 s, more than the hold). The place across the track is read on the
-# far rows of the track, which show its whole width; the 0 the figure is
-# held against is the race time's during the countdown.
+# Keys held in a race as a player holds them (held_keys.py: Right for a
+# second of the countdown moves the ship across the track, the jump key
+# held a second of the race gives one jump), from Return on the ship choice.
 held_keys() {
-    local name="$1" tries=0 look
+    local look
+    RETURN_TRIES=0
     while :; do
         press Return
         for look in 1 2 3 4 5 6; do
-            shot "$name-start"
-            on_ship_choice "$shots/$name-start.png" || break 2
+            shot "$1"
+            on_ship_choice "$shots/$1.png" || break 2
         done
-        [ "$HELD_FRAMES" -lt 2 ] ||
-            abort "Return does not leave the ship choice: $HELD_FRAMES frames were presented while it was held,$pace"
-        tries=$((tries + 1))
-        [ $tries -lt 10 ] ||
-            abort "Return, pressed ten times, was never held across two presented frames and changed nothing: the machine is too busy to play,$pace"
-        echo "play_game: Return was held across fewer than two presented frames and changed nothing: pressed again" >&2
+        return_ignored
     done
-    wait_for on_race_scene "$name-start" 300 "race after the ship choice"
-    hold Right 1.0 steer
-    wait_for on_racing "$name-racing" 30 "race after the countdown"
-    hold space 1.0 jump
-    local figure zero
-    figure=$(view_box 0 1 320 440 420 456)
-    zero=$(view_box 0 1 320 458 420 476)
-    local steer_first jump_first
-    steer_first=$(sed -n 3p "$shots/steer.txt" | cut -d' ' -f1)
-    expect steer "$shots/steer.txt" $(view_box 0 1 0 246 640 280) 2
-    expect jump "$shots/jump.txt" $figure "$steer_first" $zero
-    cp "$steer_first" "$shots/$name-steer-before.png"
-    cp "$(tail -n 1 "$shots/steer.txt" | cut -d' ' -f1)" "$shots/$name-steer-after.png"
-    cp "$(sed -n 3p "$shots/jump.txt" | cut -d' ' -f1)" "$shots/$name-jump-before.png"
-    cp "$(tail -n 1 "$shots/jump.txt" | cut -d' ' -f1)" "$shots/$name-jump-after.png"
-    [ -n "${QUORIN_KEEP_HOLDS:-}" ] || rm -f "$shots"/steer-*.png "$shots"/jump-*.png
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    python3 "$here/held_keys.py" "$wid" "$shots" "$bindir/quorin.zip" || fail "keys held in the race"
 }
 
 if [ "$mode" = one ]; then
@@ -401,7 +364,7 @@ elif [ "$mode" = keys ]; then
     # One player, the first ship, keys held in the race.
     menu_row 0
     press_to Return on_menu on_ship_choice 02-ship-select
-    held_keys 03-race
+    held_keys 03-loading
 else
     # Two players: down once, Enter; player 1 and player 2 validate.
     menu_row 1

@@ -44,22 +44,6 @@
         saying which, when no race shows for a second or its time does not
         change.
 
-    screen_check.py steer INDEX X0 Y0 X1 Y1 CELLS
-        a steering key held (INDEX as presented_frames.py hold writes it):
-        passes when the ship's place across the track moved by CELLS
-        (signed: positive to the right) or more from the first picture,
-        before the key went down, to the last, after it went up. The place
-        is read from the far rows of the track between Y0 and Y1, where the
-        whole track's width shows against the backdrop: the eye is on the
-        ship's centre line, so the share of the track's width left of the
-        window's middle is the ship's place, in every row alike.
-    screen_check.py jump INDEX X0 Y0 X1 Y1 REFERENCE X0 Y0 X1 Y1
-        the jump key held (INDEX as for steer): passes when the jumps'
-        figure, the last glyph of the text in the first rectangle, changed
-        once from the first picture to the last and is not a 0 then (the
-        last glyph in the rectangle of REFERENCE, a figure showing 0): one
-        jump, not every jump left.
-
     screen_check.py darkest FILE X0 X1 Y0 STEP COUNT
         prints the number (from 0) of the darkest of COUNT bands STEP
         pixels high from Y0, over X0..X1: the main menu's highlight bar.
@@ -250,147 +234,6 @@ def race(argv):
     return 1
 
 
-def held_key(index):
-    """The pictures of presented_frames.py hold (file, server ms) and the key's
-    times down and up."""
-    times, pictures = {}, []
-    with open(index) as lines:
-        for line in lines:
-            words = line.split()
-            if len(words) != 2:
-                continue
-            if words[0] in ("down", "up"):
-                times[words[0]] = int(words[1])
-            else:
-                pictures.append((words[0], int(words[1])))
-    return pictures, times.get("down", 0), times.get("up", 0)
-
-
-# The track's far rows: a pixel of the floor is at least this bright (mean of
-# its channels), the backdrop beside the track darker, but for its stars,
-# which are shorter than a run of floor.
-FLOOR_BRIGHTNESS = 70
-FLOOR_RUN = 6
-# The dark edges between two tiles of a row are narrower than this.
-TILE_EDGE = 6
-
-
-def track_place(picture, x0, y0, x1, y1):
-    """The eye's place across the track, as a share of the track's width from
-    its left edge, and the rows it was read on: the median over the rows
-    of the box in which the track shows whole (both edges inside the box,
-    a hundred pixels wide or more)."""
-    width, _, data = picture
-    shares = []
-    for y in range(y0, y1):
-        runs, start = [], None
-        for x in range(x0, x1 + 1):
-            floor = x < x1 and sum(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) >= 3 * FLOOR_BRIGHTNESS
-            if floor and start is None:
-                start = x
-            elif not floor and start is not None:
-                if x - start >= FLOOR_RUN:
-                    runs.append([start, x])
-                start = None
-        chains = []
-        for run in runs:
-            if chains and run[0] - chains[-1][1] < TILE_EDGE:
-                chains[-1][1] = run[1]
-            else:
-                chains.append(run)
-        if not chains:
-            continue
-        left, right = max(chains, key=lambda c: c[1] - c[0])
-        if left <= x0 or right >= x1 or right - left < 100:
-            continue
-        shares.append(((x0 + x1) / 2.0 - left) / (right - left))
-    if len(shares) < 3:
-        return None, len(shares)
-    shares.sort()
-    return shares[len(shares) // 2], len(shares)
-
-
-def steer(argv):
-    pictures, down, up = held_key(argv[2])
-    x0, y0, x1, y1 = map(int, argv[3:7])
-    wanted = float(argv[7])
-    if len(pictures) < 2 or not down:
-        print("steer %s: no pictures of the hold FAIL" % argv[2])
-        return 1
-    columns = 9
-    places = []
-    for name, ms in pictures:
-        share, rows = track_place(load(name), x0, y0, x1, y1)
-        places.append((name, ms, None if share is None else share * columns, rows))
-    (first, _, start, rows0), (last, last_ms, end, rows1) = places[0], places[-1]
-    # About a dozen of the places read, from the first to the last.
-    shown = places[::max(1, len(places) // 12)] + places[-1:]
-    trace = " ".join("%+.0f:%s" % (ms - down, "-" if cells is None else "%.2f" % cells)
-                     for _, ms, cells, _ in shown)
-    if start is None or end is None:
-        print("steer %s: the whole track's width shows on %d rows of %s and %d of %s, 3 wanted: "
-              "no place across the track to read FAIL (ms from the key down: cells: %s)"
-              % (argv[2], rows0, first, rows1, last, trace))
-        return 1
-    moved = end - start
-    ok = moved >= wanted if wanted >= 0 else moved <= wanted
-    print("steer %s: the ship went from %.2f to %.2f cells across the track (%s, %s; the key held %d ms, "
-          "the last picture %d ms after it went up): %+.2f cells (want %s%+.1f) %s (ms from the key down: "
-          "cells: %s)" % (argv[2], start, end, first, last, up - down, last_ms - up, moved,
-                          ">= " if wanted >= 0 else "<= ", wanted, "ok" if ok else "FAIL", trace))
-    return 0 if ok else 1
-
-
-def last_glyph(picture, box):
-    """The bright pixels of the last glyph of the text in BOX, as a set of
-    (x, y) from its top left corner, or None when there is no text."""
-    x0, y0, x1, y1 = box
-    width, _, data = picture
-    lit = [[min(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) > 200 for y in range(y0, y1)]
-           for x in range(x0, x1)]
-    columns = [i for i, column in enumerate(lit) if any(column)]
-    if not columns:
-        return None
-    end = columns[-1]
-    start = end
-    while start - 1 >= 0 and any(lit[start - 1]):
-        start -= 1
-    points = {(i, j) for i in range(start, end + 1) for j, on in enumerate(lit[i]) if on}
-    top = min(j for _, j in points)
-    return frozenset((i - start, j - top) for i, j in points)
-
-
-def same_glyph(a, b):
-    if a is None or b is None:
-        return a is b
-    return len(a ^ b) <= 0.15 * max(len(a), len(b))
-
-
-def jump(argv):
-    pictures, down, up = held_key(argv[2])
-    box = tuple(map(int, argv[3:7]))
-    zero = last_glyph(load(argv[7]), tuple(map(int, argv[8:12])))
-    if len(pictures) < 2 or not down or zero is None:
-        print("jump %s: no pictures of the hold, or no 0 on %s FAIL" % (argv[2], argv[7]))
-        return 1
-    glyphs = [(name, ms, last_glyph(load(name), box)) for name, ms in pictures]
-    changes = [(name, ms) for (_, _, a), (name, ms, b) in zip(glyphs, glyphs[1:]) if not same_glyph(a, b)]
-    first, last = glyphs[0], glyphs[-1]
-    said = ", ".join("%s %+d ms from the key down" % (name, ms - down) for name, ms in changes)
-    if not changes:
-        verdict = "stayed what it was on %s: no jump" % first[0]
-    elif len(changes) > 1:
-        verdict = "changed %d times (%s): more than one jump" % (len(changes), said)
-    elif same_glyph(last[2], zero):
-        verdict = "changed once (%s) to 0, the figure of %s: every jump taken at once" % (said, argv[7])
-    else:
-        verdict = None
-    print("jump %s: the key held %d ms, %d pictures to %d ms after it went up; the jumps' figure %s %s"
-          % (argv[2], up - down, len(glyphs), last[1] - up,
-             verdict or "changed once (%s), not to 0" % said, "FAIL" if verdict else "ok"))
-    return 1 if verdict else 0
-
-
 def main(argv):
     if len(argv) < 2:
         return 2
@@ -399,10 +242,6 @@ def main(argv):
         return floor(argv)
     if mode == "race" and len(argv) == 15:
         return race(argv)
-    if mode == "steer" and len(argv) == 8:
-        return steer(argv)
-    if mode == "jump" and len(argv) == 12:
-        return jump(argv)
     if mode == "bluer" and len(argv) == 12:
         picture = load(argv[2])
         boxes = [list(map(int, argv[i:i + 4])) for i in (3, 7)]

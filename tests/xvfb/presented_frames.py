@@ -6,7 +6,6 @@ screenshots in step with them:
     presented_frames.py WINDOW press KEY
     presented_frames.py WINDOW shot FILE.png
     presented_frames.py WINDOW burst PREFIX SECONDS GAP
-    presented_frames.py WINDOW hold KEY SECONDS PREFIX
 
 WINDOW is the X window id of the game's top-level window (decimal or 0x...).
 A game presents each frame by copying it whole into its window; the X
@@ -51,16 +50,7 @@ seconds after the previous one, written as PREFIX-000.png, PREFIX-001.png...
 and PREFIX.txt, one line per picture: its file and the server time (ms)
 of its frame.
 
-hold: holds KEY down for SECONDS, by the X server's clock, as a player
-holds a steering key: a picture of a whole frame presented before the key
-went down, then of every frame it can take while the key is down and for
-half a second after it went up, written as PREFIX-000.png... and
-PREFIX.txt: the lines "down MS" and "up MS" (the server's times of the
-key), then one line per picture as burst writes them. The pictures' times
-are those of the frames seen presented before each was taken: a picture
-may show a later frame, never an earlier one.
-
-rate, press, hold and burst print the frame rate they saw ("at 19.6 frames a
+rate, press and burst print the frame rate they saw ("at 19.6 frames a
 second", over a second or more), so that a failure can tell a machine too
 busy to play from a game that ignores keys. Exits 1, saying why, when the display or the window cannot be
 used or when no frame comes for 30 seconds; 2 on bad use.
@@ -85,8 +75,9 @@ HOLD_FRAMES = 2
 MIN_HOLD = 0.04
 # The longest hold about a frame's present, for a game too slow for the above.
 SLOW_HOLD = 0.05
-# How long a long hold's pictures go on after the key went up.
-SETTLE_SECONDS = 0.5
+# How long the pictures of a long hold (Window.hold) go on after the key
+# went up.
+SETTLE_SECONDS = 0.2
 
 
 def library(name, fallback):
@@ -100,6 +91,7 @@ xdamage = library("Xdamage", "libXdamage.so.1")
 c_display = ctypes.c_void_p
 x11.XOpenDisplay.restype = c_display
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XCloseDisplay.argtypes = [c_display]
 x11.XConnectionNumber.argtypes = [c_display]
 x11.XPending.argtypes = [c_display]
 x11.XNextEvent.argtypes = [c_display, ctypes.c_void_p]
@@ -401,22 +393,23 @@ class Window(ServerClock):
         write_png(path, self.width, self.height, self.image())
         return frame
 
-    def hold(self, name, seconds, prefix):
-        """Holds NAME down for SECONDS by the server's clock, taking a picture
-        of every frame it can meanwhile: one whole frame before the key goes
-        down, then until SETTLE_SECONDS after it went up. The key goes down
-        and up on a connection of its own, which the server holds through
-        the hold (XTEST's delay), so that this one goes on watching. Answers
-        the pictures (file, server time of the frame) and the times the key
-        went down and up and was asked for."""
+    def hold(self, name, seconds):
+        """Holds NAME down for SECONDS by the server's clock, as a player holds
+        a steering key, taking a picture of every frame it can meanwhile:
+        one whole frame before the key goes down, then until SETTLE_SECONDS
+        and three frames after it went up. The key goes down and up on a
+        connection of its own, which the server holds through the hold
+        (XTEST's delay), so that this one goes on watching. Answers the
+        pictures (the server time of the frame seen presented before each
+        was taken: a picture may show a later frame, never an earlier one;
+        and its pixels as image() gives them), the server times the key
+        went down and up, and the time it was asked to go down."""
         code = self.key_code(name)
         hold_ms = int(seconds * 1000)
         pictures = []
 
         def picture(frame):
-            path = "%s-%03d.png" % (prefix, len(pictures))
-            write_png(path, self.width, self.height, self.image())
-            pictures.append((path, frame.server_ms))
+            pictures.append((frame.server_ms, self.image()))
 
         keyboard = ServerClock()
         picture(self.wait_frames(2))
@@ -436,11 +429,12 @@ class Window(ServerClock):
         while holding.is_alive():
             picture(self.wait_frames(1))
         holding.join()
+        x11.XCloseDisplay(keyboard.display)
         if "failure" in times:
             raise times["failure"]
         up = times["up"]
         after = 0
-        while after < 3 or pictures[-1][1] < up + SETTLE_SECONDS * 1000:
+        while after < 3 or pictures[-1][0] < up + SETTLE_SECONDS * 1000:
             frame = self.wait_frames(1)
             picture(frame)
             after += frame.server_ms > up
@@ -466,9 +460,6 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     try:
-        if argv[2] == "hold":
-            # Two connections, each used by one thread.
-            x11.XInitThreads()
         window = Window(int(argv[1], 0))
         command = argv[2]
         if command == "rate" and len(argv) == 4:
@@ -484,15 +475,6 @@ def main(argv):
         elif command == "shot" and len(argv) == 4:
             window.shot(argv[3])
             print(argv[3])
-        elif command == "hold" and len(argv) == 6:
-            pictures, down, up, asked = window.hold(argv[3], float(argv[4]), argv[5])
-            with open(argv[5] + ".txt", "w") as index:
-                index.write("down %d\nup %d\n" % (down, up))
-                index.writelines("%s %d\n" % picture for picture in pictures)
-            print("%s held %d ms (down %d ms after the time asked), %d pictures of %d frames presented "
-                  "meanwhile,%s" % (argv[3], up - down, down - asked, len(pictures),
-                                    len([f for f in window.frames if down <= f.server_ms <= up]),
-                                    window.rate_text()))
         elif command == "burst" and len(argv) == 6:
             prefix, seconds, gap = argv[3], float(argv[4]), float(argv[5])
             start = time.monotonic()
