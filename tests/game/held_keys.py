@@ -46,6 +46,8 @@ sys.path.insert(0, os.path.join(here, "..", "xvfb"))
 import presented_frames as frames  # noqa: E402
 import screen_check as check  # noqa: E402
 
+frames.x11.XAutoRepeatOff.argtypes = [frames.c_display]
+
 # A one-player race in its 640 x 480 window: the countdown's and the crash's
 # text, the score's label (on every frame of the race scene), the far rows of
 # the track, the jumps' and the race time's lines.
@@ -282,7 +284,14 @@ def main(argv):
     # This connection and the keyboard's of each hold, each on a thread.
     frames.x11.XInitThreads()
     try:
-        race = Race(frames.Window(int(argv[1], 0)), argv[2], columns_of(argv[3]))
+        window = frames.Window(int(argv[1], 0))
+        # The X server repeats a held key as a keyboard does, from 660 ms on,
+        # 25 times a second: presses that a program reading "pressed since
+        # the last call" would take as many keys, steering as if held. Off
+        # in this run's own server, a held key is one press.
+        frames.x11.XAutoRepeatOff(window.display)
+        frames.x11.XSync(window.display, 0)
+        race = Race(window, argv[2], columns_of(argv[3]))
         zero = []
 
         def steer(shown, down, up):
