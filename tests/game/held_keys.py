@@ -9,31 +9,33 @@ choice to the race (play_game.sh, mode "keys"); the pictures judged are
 written to SHOTS_DIR; ARCHIVE is the game's quorin.zip, for the number of
 columns of its first level's track.
 
-- Right held for a second of the countdown, from a countdown digit on:
-  the ship's place across the track moves by more than STEER_CELLS. Held,
-  the key sets the sideways speed on every frame, and the ship moves 3.2
-  cells a second whatever the frame rate (a speed of 0.04 times a gain of
-  8, in cells of 0.1); taken once, as a key-down event or a "pressed since
-  the last call" bit gives it, it moves the ship by 3.2 cells times one
-  frame's time and a tail ten times that frame's step: three tenths of a
-  cell at a hundred frames a second. During the countdown the ship does not
-  go forward, so the far rows of the track, which show its whole width
-  against the backdrop, stay the same rows: the eye is on the ship's centre
-  line, so the share of the track's width left of the window's middle is
-  the ship's place across it, in every row alike.
+- Right held for a second of the countdown, from a countdown digit on: the
+  ship's place across the track moves by more than STEER_CELLS. Held, the
+  key sets the sideways speed on every frame, and the ship moves 3.2 cells
+  a second whatever the frame rate (a speed of 0.04 times a gain of 8, in
+  cells of 0.1); taken once, as a key-down event or a "pressed since the
+  last call" bit gives it, it moves the ship by ten times one frame's step
+  in all (the step, and the rest as the speed is damped by a tenth a
+  frame): three tenths of a cell at a hundred frames a second, two cells
+  at sixteen. The X server's key repeat is off while the keys are held
+  (main). During the countdown the ship does not go forward, so the far
+  rows of the track, which show its whole width against the backdrop, stay
+  the same rows: the eye is on the ship's centre line, so the share of the
+  track's width left of the window's middle is the ship's place across it,
+  in every row alike.
 - The jump key held for a second of the race: one jump. A jump lasts 2.1 s
   (its phase runs to pi at 1.5 a second), longer than the hold, so the
   jumps' figure ("SAUTS : 6") changes once, and not to 0, as a jump taken
   on every frame the key is held would leave it. The 0 it is held against
   is the race time's figure ("TEMPS : 0") during the countdown.
 
-A hold that came too late to be judged (the countdown over before the
-key went up, the race not yet started or the ship fallen before the key
-went down: the machine being busy) judges nothing and is made again at the
-next countdown or race, while the ship has lives left, saying so on the
-standard error. Each judgment prints its measures, with the frame rate.
-Exits 0 when both pass, 1 when one fails or the game could not be
-watched, 2 on bad use.
+A hold that came too late to be judged (the countdown over before the key
+went up, as the first one, after the ship choice, may be; the race not yet
+started or the ship fallen before the key went down) judges nothing and is
+made again at the next countdown or race, while the ship has lives left,
+saying so on the standard error. Each judgment prints its measures, with
+the frame rate. Exits 0 when both pass, 1 when one fails or the game could
+not be watched, 2 on bad use.
 """
 import os
 import sys
