@@ -2,7 +2,7 @@
 # Plays the game under Xvfb with real key presses, as a player would, and
 # checks each screen it reaches:
 #
-#     tests/game/play_game.sh [--wine WINE_ROOT] PROGRAM SHOTS_DIR one|two|fps
+#     tests/game/play_game.sh [--wine WINE_ROOT] PROGRAM SHOTS_DIR one|two|keys|fps
 #
 # PROGRAM is racer_gl, or with --wine racer_d3d.exe, run under Wine with a
 # prefix of its own made from WINE_ROOT/template (tests/xvfb/wine.sh). Both
@@ -14,7 +14,11 @@
 # race, ended with Escape. "two": a two-player game, its race in both
 # halves of the window, ended with the window's close box (as a window
 # manager sends it). Both need exit status 0 with no sanitizer report (so
-# nothing leaked). "fps": the two-player race left running for 12 seconds
+# nothing leaked). "keys": a one-player race in which Right is held for a
+# second of the countdown and the jump key for a second of the race, the
+# ship's place across the track and the jumps' figure judged from every
+# frame before, during and after each hold; ended with Escape. "fps": the
+# two-player race left running for 12 seconds
 # more, for the frame-rate benchmark (bench_fps.sh), ended with Escape.
 # The program runs in its own folder, where quorin.zip lies. Screenshots of
 # every screen stay in SHOTS_DIR.
@@ -253,6 +257,19 @@ time_box() { view_box "$1" "$2" 395 458 440 476; }
 # The score's label at the bottom left, on every frame of the race scene.
 hud_box() { view_box "$1" "$2" 0 440 60 456; }
 
+# Return on the last ship choice left it on screen: pressed again when it
+# was held across fewer than two presented frames (no poll need have come
+# between its going down and up), up to ten times (RETURN_TRIES counts
+# them); held across two, the game ignored it, and fails.
+return_ignored() {
+    [ "$HELD_FRAMES" -lt 2 ] ||
+        abort "Return does not leave the ship choice: $HELD_FRAMES frames were presented while it was held,$pace"
+    RETURN_TRIES=$((RETURN_TRIES + 1))
+    [ $RETURN_TRIES -lt 10 ] ||
+        abort "Return, pressed ten times, was never held across two presented frames and changed nothing: the machine is too busy to play,$pace"
+    echo "play_game: Return was held across fewer than two presented frames and changed nothing: pressed again" >&2
+}
+
 # Return on the last ship choice, and the race it leads to: a burst of
 # presented frames (one each 0.2 s for fifteen seconds) taken at once, as
 # the game goes on at its own pace whatever this script does: the level
@@ -265,19 +282,15 @@ hud_box() { view_box "$1" "$2" 0 440 60 456; }
 # is recognised on the frames, and one that stands still or never comes
 # fails here.
 into_race() {
-    local name="$1" top="$2" scale="$3" out picked last tries=0
+    local name="$1" top="$2" scale="$3" out picked last
+    RETURN_TRIES=0
     while :; do
         press Return
         out=$(frames burst "$shots/burst" 15 0.2) || abort "no burst of race frames: $out"
         echo "play_game: race frames: $out"
         last=$(tail -n 1 "$shots/burst.txt" | cut -d' ' -f1)
         on_ship_choice "$last" || break
-        [ "$HELD_FRAMES" -lt 2 ] ||
-            abort "Return does not leave the ship choice: $HELD_FRAMES frames were presented while it was held,$pace"
-        tries=$((tries + 1))
-        [ $tries -lt 10 ] ||
-            abort "Return, pressed ten times, was never held across two presented frames and changed nothing: the machine is too busy to play,$pace"
-        echo "play_game: Return was held across fewer than two presented frames and changed nothing: pressed again" >&2
+        return_ignored
     done
     picked=$($check race "$shots/burst.txt" $(middle_box "$top" "$scale") $(time_box "$top" "$scale") \
         $(hud_box "$top" "$scale")) || abort "no race on the frames after the ship choice: $picked,${out##*:}"
@@ -311,6 +324,24 @@ check_race_view() {
     expect text-differ "$first" "$second" $(time_box "$top" "$scale") 0.01
 }
 
+# Keys held in a race as a player holds them (held_keys.py: Right for a
+# second of the countdown moves the ship across the track, the jump key
+# held a second of the race gives one jump), from Return on the ship choice.
+held_keys() {
+    local look
+    RETURN_TRIES=0
+    while :; do
+        press Return
+        for look in 1 2 3 4 5 6; do
+            shot "$1"
+            on_ship_choice "$shots/$1.png" || break 2
+        done
+        return_ignored
+    done
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    python3 "$here/held_keys.py" "$wid" "$shots" "$bindir/quorin.zip" || fail "keys held in the race"
+}
+
 if [ "$mode" = one ]; then
     # The instructions: down twice, Enter; they replace the items. Enter
     # again goes back to the menu.
@@ -329,6 +360,11 @@ if [ "$mode" = one ]; then
     press_to Right same_choice other_ship 05-ship-select-next
     into_race 07-race 0 1
     check_race_view 07-race 0 1
+elif [ "$mode" = keys ]; then
+    # One player, the first ship, keys held in the race.
+    menu_row 0
+    press_to Return on_menu on_ship_choice 02-ship-select
+    held_keys 03-loading
 else
     # Two players: down once, Enter; player 1 and player 2 validate.
     menu_row 1

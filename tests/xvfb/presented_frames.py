@@ -61,6 +61,7 @@ import os
 import select
 import struct
 import sys
+import threading
 import time
 import zlib
 
@@ -74,6 +75,9 @@ HOLD_FRAMES = 2
 MIN_HOLD = 0.04
 # The longest hold about a frame's present, for a game too slow for the above.
 SLOW_HOLD = 0.05
+# How long the pictures of a long hold (Window.hold) go on after the key
+# went up.
+SETTLE_SECONDS = 0.2
 
 
 def library(name, fallback):
@@ -87,6 +91,7 @@ xdamage = library("Xdamage", "libXdamage.so.1")
 c_display = ctypes.c_void_p
 x11.XOpenDisplay.restype = c_display
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XCloseDisplay.argtypes = [c_display]
 x11.XConnectionNumber.argtypes = [c_display]
 x11.XPending.argtypes = [c_display]
 x11.XNextEvent.argtypes = [c_display, ctypes.c_void_p]
@@ -181,14 +186,58 @@ class Frame:
         self.local = local
 
 
-class Window:
-    """The game window, its presented frames and the X server's clock."""
+class ServerClock:
+    """A connection to the X server, and the server's clock read through it."""
 
-    def __init__(self, wid):
+    def __init__(self):
         x11.XSetErrorHandler(on_x_error)
         self.display = x11.XOpenDisplay(None)
         if not self.display:
             raise Failure("cannot open the X display %s" % os.environ.get("DISPLAY", "(unset)"))
+        # A window of our own, never shown, whose property changes give the
+        # server's time.
+        self.clock_window = x11.XCreateSimpleWindow(self.display, x11.XDefaultRootWindow(self.display),
+                                                    0, 0, 1, 1, 0, 0, 0)
+        x11.XSelectInput(self.display, self.clock_window, PROPERTY_CHANGE_MASK)
+        self.clock_atom = x11.XInternAtom(self.display, b"PRESENTED_FRAMES_CLOCK", 0)
+        self.server_times = []
+        self.event = ctypes.create_string_buffer(256)
+
+    def _take_event(self, kind, now):
+        if kind == PROPERTY_NOTIFY:
+            self.server_times.append(XPropertyEvent.from_buffer(self.event).time)
+
+    def _take_events(self, timeout):
+        """Reads what has come, waiting up to TIMEOUT seconds for something."""
+        if not x11.XPending(self.display):
+            ready, _, _ = select.select([x11.XConnectionNumber(self.display)], [], [], max(0.0, timeout))
+            if not ready and not x11.XPending(self.display):
+                return
+        now = time.monotonic()
+        while x11.XPending(self.display):
+            x11.XNextEvent(self.display, self.event)
+            self._take_event(ctypes.c_int.from_buffer(self.event).value, now)
+
+    def server_time(self):
+        """The X server's clock now, in milliseconds: once the server has
+        read this request, so after whatever this connection asked before."""
+        count = len(self.server_times)
+        x11.XChangeProperty(self.display, self.clock_window, self.clock_atom, self.clock_atom, 8,
+                            PROP_MODE_APPEND, b"", 0)
+        x11.XFlush(self.display)
+        deadline = time.monotonic() + NO_FRAME_SECONDS
+        while len(self.server_times) == count:
+            if time.monotonic() > deadline:
+                raise Failure("the X server does not answer")
+            self._take_events(deadline - time.monotonic())
+        return self.server_times[count]
+
+
+class Window(ServerClock):
+    """The game window, its presented frames and the X server's clock."""
+
+    def __init__(self, wid):
+        ServerClock.__init__(self)
         self.wid = wid
         base, error = ctypes.c_int(), ctypes.c_int()
         if not xdamage.XDamageQueryExtension(self.display, ctypes.byref(base), ctypes.byref(error)):
@@ -202,35 +251,18 @@ class Window:
             raise Failure("there is no window 0x%x" % wid)
         self.width, self.height = width.value, height.value
         xdamage.XDamageCreate(self.display, wid, DAMAGE_REPORT_RAW_RECTANGLES)
-        # A window of our own, never shown, whose property changes give the
-        # server's time.
-        self.clock_window = x11.XCreateSimpleWindow(self.display, x11.XDefaultRootWindow(self.display),
-                                                    0, 0, 1, 1, 0, 0, 0)
-        x11.XSelectInput(self.display, self.clock_window, PROPERTY_CHANGE_MASK)
-        self.clock_atom = x11.XInternAtom(self.display, b"PRESENTED_FRAMES_CLOCK", 0)
         x11.XSync(self.display, 0)
         if x_errors:
             raise Failure("the window 0x%x cannot be watched" % wid)
         self.frames = []
-        self.server_times = []
-        self.event = ctypes.create_string_buffer(256)
 
-    def _take_events(self, timeout):
-        """Reads what has come, waiting up to TIMEOUT seconds for something."""
-        if not x11.XPending(self.display):
-            ready, _, _ = select.select([x11.XConnectionNumber(self.display)], [], [], max(0.0, timeout))
-            if not ready and not x11.XPending(self.display):
-                return
-        now = time.monotonic()
-        while x11.XPending(self.display):
-            x11.XNextEvent(self.display, self.event)
-            kind = ctypes.c_int.from_buffer(self.event).value
-            if kind == self.damage_event:
-                damage = XDamageNotifyEvent.from_buffer(self.event)
-                if damage.area.width >= self.width and damage.area.height >= self.height:
-                    self.frames.append(Frame(damage.timestamp, now))
-            elif kind == PROPERTY_NOTIFY:
-                self.server_times.append(XPropertyEvent.from_buffer(self.event).time)
+    def _take_event(self, kind, now):
+        if kind == self.damage_event:
+            damage = XDamageNotifyEvent.from_buffer(self.event)
+            if damage.area.width >= self.width and damage.area.height >= self.height:
+                self.frames.append(Frame(damage.timestamp, now))
+        else:
+            ServerClock._take_event(self, kind, now)
 
     def wait_frames(self, count, after=None):
         """Waits until COUNT frames have been presented after local time AFTER
@@ -246,19 +278,6 @@ class Window:
             if time.monotonic() > deadline:
                 raise Failure("no frame presented for %d seconds%s" % (NO_FRAME_SECONDS, self.rate_text()))
             self._take_events(deadline - time.monotonic())
-
-    def server_time(self):
-        """The X server's clock now, in milliseconds."""
-        count = len(self.server_times)
-        x11.XChangeProperty(self.display, self.clock_window, self.clock_atom, self.clock_atom, 8,
-                            PROP_MODE_APPEND, b"", 0)
-        x11.XFlush(self.display)
-        deadline = time.monotonic() + NO_FRAME_SECONDS
-        while len(self.server_times) == count:
-            if time.monotonic() > deadline:
-                raise Failure("the X server does not answer")
-            self._take_events(deadline - time.monotonic())
-        return self.server_times[count]
 
     def intervals(self):
         times = [f.server_ms for f in self.frames]
@@ -285,10 +304,14 @@ class Window:
         gaps = sorted(self.intervals()[-12:])
         return gaps[len(gaps) // 2]
 
-    def press(self, name):
+    def key_code(self, name):
         code = x11.XKeysymToKeycode(self.display, x11.XStringToKeysym(name.encode()))
         if not code:
             raise Failure("no key code for %s" % name)
+        return code
+
+    def press(self, name):
+        code = self.key_code(name)
         period = self.frame_time()
         # The server presses and lets go at the times asked for (XTEST's
         # delays), by its own clock: half way through a frame, N frames
@@ -369,6 +392,53 @@ class Window:
         frame = self.wait_frames(2)
         write_png(path, self.width, self.height, self.image())
         return frame
+
+    def hold(self, name, seconds):
+        """Holds NAME down for SECONDS by the server's clock, as a player holds
+        a steering key, taking a picture of every frame it can meanwhile:
+        one whole frame before the key goes down, then until SETTLE_SECONDS
+        and three frames after it went up. The key goes down and up on a
+        connection of its own, which the server holds through the hold
+        (XTEST's delay), so that this one goes on watching. Answers the
+        pictures (the server time of the frame seen presented before each
+        was taken: a picture may show a later frame, never an earlier one;
+        and its pixels as image() gives them), the server times the key
+        went down and up, and the time it was asked to go down."""
+        code = self.key_code(name)
+        hold_ms = int(seconds * 1000)
+        pictures = []
+
+        def picture(frame):
+            pictures.append((frame.server_ms, self.image()))
+
+        keyboard = ServerClock()
+        picture(self.wait_frames(2))
+        times = {}
+
+        def down_and_up():
+            try:
+                times["asked"] = keyboard.server_time()
+                xtst.XTestFakeKeyEvent(keyboard.display, code, 1, 0)
+                xtst.XTestFakeKeyEvent(keyboard.display, code, 0, hold_ms)
+                times["up"] = keyboard.server_time()
+            except Failure as failure:
+                times["failure"] = failure
+
+        holding = threading.Thread(target=down_and_up)
+        holding.start()
+        while holding.is_alive():
+            picture(self.wait_frames(1))
+        holding.join()
+        x11.XCloseDisplay(keyboard.display)
+        if "failure" in times:
+            raise times["failure"]
+        up = times["up"]
+        after = 0
+        while after < 3 or pictures[-1][0] < up + SETTLE_SECONDS * 1000:
+            frame = self.wait_frames(1)
+            picture(frame)
+            after += frame.server_ms > up
+        return pictures, up - hold_ms, up, times["asked"]
 
 
 def write_png(path, width, height, rgb):
