@@ -1,0 +1,41 @@
+#ifndef QUORIN_VORBISDECODER_H
+#define QUORIN_VORBISDECODER_H
+
+#include "ChannelMixdown.h"
+#include "MemorySource.h"
+#include "StreamDecoder.h"
+
+#include <memory>
+
+struct OggVorbis_File;
+
+// Ogg Vorbis through libvorbisfile, from memory. A chained file (logical
+// streams one after the other, as stream recorders write) plays each of
+// its streams in turn, each at its own rate and with its own channels in
+// Vorbis's order.
+class VorbisDecoder : public StreamDecoder {
+public:
+    // Null when the bytes are no Ogg Vorbis, or one of its streams has a
+    // channel count or rate out of range. The bytes must outlive the decoder.
+    static std::unique_ptr<VorbisDecoder> open(const void* data, long size);
+    ~VorbisDecoder() override;
+
+    int read(float* stereo, int frames, int& rate) override;
+    bool rewind() override;
+
+    // Where the decoder reads (public for libvorbisfile's callbacks).
+    MemorySource& source() { return source_; }
+
+private:
+    VorbisDecoder(const void* data, long size);
+    void enterStream(int link);
+
+    MemorySource source_;
+    std::unique_ptr<OggVorbis_File> file_;
+    bool open_ = false;
+    int link_ = -1;  // the logical stream being read
+    int rate_ = 0;
+    ChannelMixdown mixdown_;
+};
+
+#endif
