@@ -110,18 +110,30 @@ TEST(MixedOutput, ModuleChannelsComeOutOnTheirSides)
 
 TEST(MixedOutput, SurroundFilesAreHeardChannelBySide)
 {
-    // A tone per channel, listed in WAV's order: L, R, C, LFE, back L, back R.
-    // oggenc wrote the Ogg's channels in Vorbis's order (L, C, R, SL, SR, LFE).
-    const struct {
+    struct Channel {
         double frequency;
         Heard where;
-    } tones[] = {{300, Heard::Left},      {500, Heard::Right},   {700, Heard::Both},
-                 {900, Heard::Anywhere}, {1100, Heard::Left}, {1300, Heard::Right}};
-    for (const char* file : {"six-plain.wav", "six-extensible.wav", "six.ogg"}) {
-        SCOPED_TRACE(file);
-        const ToneAnalysis sound = play(fixture(file), false, kRate * 3 / 10);
-        for (const auto& tone : tones)
-            expectHeard(sound, tone.frequency, tone.where, 0.1, kRate / 20, kRate / 5);
+    };
+    // A tone per channel, listed in WAV's order: L, R, C, LFE, back L, back R.
+    // oggenc wrote the Ogg's channels in Vorbis's order (L, C, R, SL, SR, LFE).
+    const std::vector<Channel> surround = {{300, Heard::Left},      {500, Heard::Right},
+                                           {700, Heard::Both},      {900, Heard::Anywhere},
+                                           {1100, Heard::Left},     {1300, Heard::Right}};
+    // L, R, back L, back R, as the file's channel mask says.
+    const std::vector<Channel> quad = {
+        {300, Heard::Left}, {500, Heard::Right}, {1100, Heard::Left}, {1300, Heard::Right}};
+    const struct {
+        const char* file;
+        const std::vector<Channel>& channels;
+    } cases[] = {{"six-plain.wav", surround},
+                 {"six-extensible.wav", surround},
+                 {"six.ogg", surround},
+                 {"quad-extensible.wav", quad}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ToneAnalysis sound = play(fixture(c.file), false, kRate * 3 / 10);
+        for (const Channel& channel : c.channels)
+            expectHeard(sound, channel.frequency, channel.where, 0.1, kRate / 20, kRate / 5);
     }
 }
 

@@ -23,6 +23,7 @@ import modfile  # noqa: E402
 
 # 5.1 in WAV's order: L, R, C, LFE, back L, back R.
 SIX_TONES = [300, 500, 700, 900, 1100, 1300]
+QUAD_TONES = [300, 500, 1100, 1300]
 RATES = [11025, 22050, 44100, 48000]
 
 
@@ -75,6 +76,9 @@ def main():
         sox(path("rate-%d.wav" % rate), rate, 0.25, [700])
     plain_wav(path("six-plain.wav"), 44100, 0.3, SIX_TONES)
     sox(path("six-extensible.wav"), 44100, 0.3, SIX_TONES)
+    # Four channels get quadraphony's mask (L, R, back L, back R), which is
+    # not WAV's order without a mask (L, R, C, LFE).
+    sox(path("quad-extensible.wav"), 44100, 0.3, QUAD_TONES)
     # oggenc takes the WAV's channel mask and writes Vorbis's own order.
     oggenc(path("six-extensible.wav"), path("six.ogg"))
     with tempfile.TemporaryDirectory() as work:
