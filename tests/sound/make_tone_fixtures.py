@@ -28,7 +28,8 @@ RATES = [11025, 22050, 44100, 48000]
 
 
 def sox(out, rate, seconds, tones, volume=0.5):
-    args = ["sox", "-q", "-n", "-b", "16", "-r", str(rate), "-c", str(len(tones)), out,
+    # No dither: the same bytes on every run.
+    args = ["sox", "-q", "-D", "-n", "-b", "16", "-r", str(rate), "-c", str(len(tones)), out,
             "synth", str(seconds)]
     for f in tones:
         args += ["sine", str(f)]
@@ -38,7 +39,12 @@ def sox(out, rate, seconds, tones, volume=0.5):
 def oggenc(wav, out, serial=1):
     # A fixed serial number keeps the file the same from run to run (oggenc
     # draws one from the clock) and each stream of a chain its own.
-    subprocess.run(["oggenc", "-Q", "-q", "4", "-s", str(serial), "-o", out, wav], check=True)
+    # Its notes on the WAV's chunks are shown only when it fails.
+    done = subprocess.run(["oggenc", "-Q", "-q", "4", "-s", str(serial), "-o", out, wav],
+                          stderr=subprocess.PIPE, universal_newlines=True)
+    if done.returncode != 0:
+        sys.stderr.write(done.stderr)
+        done.check_returncode()
 
 
 def plain_wav(out, rate, seconds, tones, volume=0.5):
