@@ -1,5 +1,7 @@
 #include "SoundFixtures.h"
 
+#include "ToneAnalysis.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -162,6 +165,73 @@ std::string sineOgg(int rate, int frames, double frequency)
     sf_writef_short(sf, samples.data(), frames);
     sf_close(sf);
     return file.bytes;
+}
+
+std::string stereoTones()
+{
+    std::ifstream in(std::string(QUORIN_TONE_FIXTURES) + "/stereo.wav", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+const int kToneRate = 44100;
+const int kToneFrames = kToneRate / 2;
+
+std::vector<short> samplesOf(const std::string& raw)
+{
+    std::vector<short> samples(raw.size() / 4 * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>(static_cast<unsigned char>(raw[i * 2]) |
+                                        (static_cast<unsigned char>(raw[i * 2 + 1]) << 8));
+    return samples;
+}
+
+// The first frame with a sample above a whisper, or -1.
+int firstSound(const std::vector<short>& samples)
+{
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(static_cast<int>(samples[i])) > 1000)
+            return static_cast<int>(i / 2);
+    return -1;
+}
+
+}  // namespace
+
+bool holdsStereoTones(const std::string& raw)
+{
+    const std::vector<short> samples = samplesOf(raw);
+    const int onset = firstSound(samples);
+    return onset >= 0 && static_cast<int>(samples.size() / 2) >= onset + kToneFrames + kToneRate / 10;
+}
+
+std::string stereoTonesFault(const std::string& raw)
+{
+    std::vector<short> samples = samplesOf(raw);
+    const int onset = firstSound(samples);
+    if (onset < 0)
+        return "nothing heard";
+    samples.erase(samples.begin(), samples.begin() + onset * 2);
+    const ToneAnalysis sound(std::move(samples), kToneRate);
+    std::ostringstream fault;
+    const struct {
+        ToneAnalysis::Side side, other;
+        double frequency;
+        const char* name;
+    } tones[] = {{ToneAnalysis::Left, ToneAnalysis::Right, 440, "left"},
+                 {ToneAnalysis::Right, ToneAnalysis::Left, 660, "right"}};
+    for (const auto& t : tones) {
+        const double own = sound.toneLevel(t.side, t.frequency, 0, kToneFrames);
+        const double pitch = sound.pitch(t.side, 0, kToneFrames);
+        const ToneAnalysis::Span span = sound.span(t.side, t.frequency);
+        if (own < 0.4 || sound.toneLevel(t.other, t.frequency, 0, kToneFrames) > own / 10)
+            fault << sound.describe(t.frequency, 0, kToneFrames) << ", wanted on the " << t.name << " only; ";
+        if (std::fabs(pitch - t.frequency) > t.frequency / 100)
+            fault << "the " << t.name << " side sounds at " << pitch << " Hz, not " << t.frequency << "; ";
+        if (std::abs(span.length - kToneFrames) > kToneRate / 60)
+            fault << t.frequency << " Hz lasts " << span.length << " frames, not " << kToneFrames << "; ";
+    }
+    return fault.str();
 }
 
 int loudestSample(const std::string& bytes)

@@ -86,7 +86,8 @@ ToneAnalysis::Span ToneAnalysis::span(Side side, double frequency) const
     for (int centre = 0; centre < frames(); centre += hop)
         levels.push_back(goertzel(side, frequency, centre - window / 2, window));
     const double loudest = levels.empty() ? 0.0 : *std::max_element(levels.begin(), levels.end());
-    if (loudest < 0.01)
+    // Quieter than this it is another tone's leak into the window, not this one.
+    if (loudest < 0.05)
         return {0, 0};
     int on = -1, off = -1;
     for (int i = 0; i < static_cast<int>(levels.size()); ++i) {

@@ -25,7 +25,7 @@ public:
     double pitch(Side side, int first = 0, int count = 0) const;
 
     // Where a tone is heard on side, to 5 ms: where it reaches half its
-    // loudest level. length 0 when never.
+    // loudest level. length 0 when it never reaches 0.05.
     struct Span {
         int onset;
         int length;
