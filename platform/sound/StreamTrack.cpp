@@ -8,10 +8,14 @@ StreamTrack::StreamTrack(std::unique_ptr<StreamDecoder> decoder, int rate)
 
 std::unique_ptr<StreamTrack> StreamTrack::open(const void* data, long size, int rate) {
     if (!data || size <= 0 || rate <= 0) return nullptr;
-    // libsndfile reads only the first stream of a chained Ogg: Vorbis goes
-    // to libvorbisfile, which plays them all.
-    std::unique_ptr<StreamDecoder> decoder = VorbisDecoder::open(data, size);
-    if (!decoder) decoder = SndfileDecoder::open(data, size);
+    // libsndfile reads only the first stream of a chained Ogg (and leaks
+    // when a Vorbis header is broken): Ogg Vorbis goes to libvorbisfile
+    // alone, which plays them all.
+    std::unique_ptr<StreamDecoder> decoder;
+    if (VorbisDecoder::recognises(data, size))
+        decoder = VorbisDecoder::open(data, size);
+    else
+        decoder = SndfileDecoder::open(data, size);
     if (!decoder) return nullptr;
     return std::unique_ptr<StreamTrack>(new StreamTrack(std::move(decoder), rate));
 }

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +24,18 @@ int sourceSeek(void* user, ogg_int64_t offset, int whence) {
 long sourceTell(void* user) { return static_cast<long>(sourceOf(user).tell()); }
 
 }  // namespace
+
+bool VorbisDecoder::recognises(const void* data, long size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    if (!bytes || size < 4 || std::memcmp(bytes, "OggS", 4) != 0) return false;
+    // The first page's first packet: after the 27-byte page header and its
+    // table of segment lengths.
+    static const char kIdentification[] = "\x01vorbis";
+    if (size < 27) return true;
+    const long packet = 27 + bytes[26];
+    if (size < packet + 7) return true;
+    return std::memcmp(bytes + packet, kIdentification, 7) == 0;
+}
 
 VorbisDecoder::VorbisDecoder(const void* data, long size)
     : source_(data, size), file_(new OggVorbis_File()) {}

@@ -15,6 +15,10 @@ struct OggVorbis_File;
 // Vorbis's order.
 class VorbisDecoder : public StreamDecoder {
 public:
+    // True for bytes that begin as an Ogg Vorbis file, also when they are
+    // too few to hold its first header: an Ogg file of another codec is not.
+    static bool recognises(const void* data, long size);
+
     // Null when the bytes are no Ogg Vorbis, or one of its streams has a
     // channel count or rate out of range. The bytes must outlive the decoder.
     static std::unique_ptr<VorbisDecoder> open(const void* data, long size);
