@@ -10,7 +10,7 @@ std::unique_ptr<StreamTrack> StreamTrack::open(const void* data, long size, int 
     if (!data || size <= 0 || rate <= 0) return nullptr;
     // libsndfile reads only the first stream of a chained Ogg (and leaks
     // when a Vorbis header is broken): Ogg Vorbis goes to libvorbisfile
-    // alone, which plays them all.
+    // alone, which plays them all; other Ogg codecs to libsndfile.
     std::unique_ptr<StreamDecoder> decoder;
     if (VorbisDecoder::recognises(data, size))
         decoder = VorbisDecoder::open(data, size);

@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,24 +18,20 @@ size_t sourceRead(void* out, size_t size, size_t count, void* user) {
     return static_cast<size_t>(sourceOf(user).read(out, static_cast<long long>(size * count))) / size;
 }
 
-int sourceSeek(void* user, ogg_int64_t offset, int whence) {
-    return sourceOf(user).seek(offset, whence) ? 0 : -1;
+bool usable(const vorbis_info* info) {
+    return info && info->channels >= 1 && info->channels <= ChannelMixdown::kMaxChannels &&
+           info->rate >= StreamDecoder::kLowestRate && info->rate <= StreamDecoder::kHighestRate;
 }
-
-long sourceTell(void* user) { return static_cast<long>(sourceOf(user).tell()); }
 
 }  // namespace
 
 bool VorbisDecoder::recognises(const void* data, long size) {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    const char* bytes = static_cast<const char*>(data);
     if (!bytes || size < 4 || std::memcmp(bytes, "OggS", 4) != 0) return false;
-    // The first page's first packet: after the 27-byte page header and its
-    // table of segment lengths.
+    // Vorbis's identification header anywhere, also where a damaged page
+    // before it leaves it out of place.
     static const char kIdentification[] = "\x01vorbis";
-    if (size < 27) return true;
-    const long packet = 27 + bytes[26];
-    if (size < packet + 7) return true;
-    return std::memcmp(bytes + packet, kIdentification, 7) == 0;
+    return std::search(bytes, bytes + size, kIdentification, kIdentification + 7) != bytes + size;
 }
 
 VorbisDecoder::VorbisDecoder(const void* data, long size)
@@ -43,24 +40,7 @@ VorbisDecoder::VorbisDecoder(const void* data, long size)
 std::unique_ptr<VorbisDecoder> VorbisDecoder::open(const void* data, long size) {
     if (!data || size <= 0) return nullptr;
     std::unique_ptr<VorbisDecoder> decoder(new VorbisDecoder(data, size));
-    const ov_callbacks callbacks = {sourceRead, sourceSeek, nullptr, sourceTell};
-    // On failure libvorbisfile clears the file itself.
-    if (ov_open_callbacks(decoder.get(), decoder->file_.get(), nullptr, 0, callbacks) != 0)
-        return nullptr;
-    decoder->open_ = true;
-    const long streams = ov_streams(decoder->file_.get());
-    for (long i = 0; i < streams; ++i) {
-        const vorbis_info* info = ov_info(decoder->file_.get(), static_cast<int>(i));
-        if (!info || info->channels < 1 || info->channels > ChannelMixdown::kMaxChannels ||
-            info->rate < kLowestRate || info->rate > kHighestRate) {
-            std::fprintf(stderr, "sound: Ogg Vorbis stream %ld with %d channels at %ld Hz refused\n",
-                         i + 1, info ? info->channels : 0, info ? info->rate : 0L);
-            return nullptr;
-        }
-    }
-    // Opening a chained file leaves libvorbisfile reading its last stream:
-    // back to the first.
-    if (!decoder->rewind()) return nullptr;
+    if (!decoder->begin()) return nullptr;
     return decoder;
 }
 
@@ -68,24 +48,45 @@ VorbisDecoder::~VorbisDecoder() {
     if (open_) ov_clear(file_.get());
 }
 
-void VorbisDecoder::enterStream(int link) {
-    const vorbis_info* info = ov_info(file_.get(), link);
-    if (!info) return;  // every stream was checked at open
+bool VorbisDecoder::begin() {
+    if (open_) ov_clear(file_.get());
+    open_ = false;
+    source_.seek(0, SEEK_SET);
+    // Read straight through, as a stream: libvorbisfile then takes each
+    // logical stream of a chain as it comes. (Given a seek, it would map the
+    // chain first, and that mapping leaks on a damaged file.)
+    const ov_callbacks callbacks = {sourceRead, nullptr, nullptr, nullptr};
+    // On failure libvorbisfile clears the file itself.
+    if (ov_open_callbacks(this, file_.get(), nullptr, 0, callbacks) != 0) return false;
+    open_ = true;
+    link_ = -1;
+    return enterStream(0);
+}
+
+bool VorbisDecoder::enterStream(int link) {
+    const vorbis_info* info = ov_info(file_.get(), -1);  // the stream being read
+    if (!usable(info)) {
+        std::fprintf(stderr, "sound: Ogg Vorbis stream %d with %d channels at %ld Hz refused\n",
+                     link + 1, info ? info->channels : 0, info ? info->rate : 0L);
+        return false;
+    }
     link_ = link;
     rate_ = static_cast<int>(info->rate);
     mixdown_ = ChannelMixdown::vorbisOrder(info->channels);
+    return true;
 }
 
 int VorbisDecoder::read(float* stereo, int frames, int& rate) {
-    if (frames <= 0) return 0;
+    if (frames <= 0 || !open_) return 0;
     for (int holes = 0; holes <= kMostHoles; ++holes) {
         float** pcm = nullptr;
         int link = link_;
         const long got = ov_read_float(file_.get(), &pcm, frames, &link);
         if (got == OV_HOLE) continue;
         if (got <= 0) return 0;
-        if (link != link_) enterStream(link);
-        const vorbis_info* info = ov_info(file_.get(), link);
+        // The next stream of a chain: its own rate and channels.
+        if (link != link_ && !enterStream(link)) return 0;
+        const vorbis_info* info = ov_info(file_.get(), -1);
         if (!info || info->channels != mixdown_.channels()) return 0;
         // ov_read_float gives one array per channel: gather each frame.
         const int n = static_cast<int>(got);
@@ -101,8 +102,4 @@ int VorbisDecoder::read(float* stereo, int frames, int& rate) {
     return 0;
 }
 
-bool VorbisDecoder::rewind() {
-    if (ov_raw_seek(file_.get(), 0) != 0) return false;
-    enterStream(0);
-    return true;
-}
+bool VorbisDecoder::rewind() { return begin(); }

@@ -15,12 +15,13 @@ struct OggVorbis_File;
 // Vorbis's order.
 class VorbisDecoder : public StreamDecoder {
 public:
-    // True for bytes that begin as an Ogg Vorbis file, also when they are
-    // too few to hold its first header: an Ogg file of another codec is not.
+    // True for an Ogg file that holds a Vorbis header, broken or not; an Ogg
+    // file of another codec (Opus, FLAC) is left to libsndfile.
     static bool recognises(const void* data, long size);
 
-    // Null when the bytes are no Ogg Vorbis, or one of its streams has a
-    // channel count or rate out of range. The bytes must outlive the decoder.
+    // Null when the bytes are no Ogg Vorbis, or its first stream has a
+    // channel count or rate out of range (a later one such ends the sound
+    // there). The bytes must outlive the decoder.
     static std::unique_ptr<VorbisDecoder> open(const void* data, long size);
     ~VorbisDecoder() override;
 
@@ -32,12 +33,17 @@ public:
 
 private:
     VorbisDecoder(const void* data, long size);
-    void enterStream(int link);
+    // Opens the file from its first byte; false when it is no Ogg Vorbis or
+    // its first stream cannot be played.
+    bool begin();
+    // Takes up the rate and channels of the stream now read, numbered link;
+    // false (and a word on stderr) when they are out of range.
+    bool enterStream(int link);
 
     MemorySource source_;
     std::unique_ptr<OggVorbis_File> file_;
     bool open_ = false;
-    int link_ = -1;  // the logical stream being read
+    int link_ = -1;  // the logical stream being read, counted from 0
     int rate_ = 0;
     ChannelMixdown mixdown_;
 };
