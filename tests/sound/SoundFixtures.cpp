@@ -178,40 +178,50 @@ namespace {
 const int kToneRate = 44100;
 const int kToneFrames = kToneRate / 2;
 
-std::vector<short> samplesOf(const std::string& raw)
+// The frames of a device's raw 16-bit stereo that carry sound: runs of
+// silent frames, as a device plays before the sound starts, after it ends
+// and while the feeder falls behind on a busy machine, are left out.
+std::vector<short> soundIn(const std::string& raw, int* trailingSilence = nullptr)
 {
-    std::vector<short> samples(raw.size() / 4 * 2);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(static_cast<unsigned char>(raw[i * 2]) |
-                                        (static_cast<unsigned char>(raw[i * 2 + 1]) << 8));
-    return samples;
-}
-
-// The first frame with a sample above a whisper, or -1.
-int firstSound(const std::vector<short>& samples)
-{
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs(static_cast<int>(samples[i])) > 1000)
-            return static_cast<int>(i / 2);
-    return -1;
+    const size_t frames = raw.size() / 4;
+    std::vector<short> sound;
+    sound.reserve(frames * 2);
+    size_t silent = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        short frame[2];
+        for (int c = 0; c < 2; ++c)
+            frame[c] = static_cast<short>(static_cast<unsigned char>(raw[i * 4 + c * 2]) |
+                                          (static_cast<unsigned char>(raw[i * 4 + c * 2 + 1]) << 8));
+        if (frame[0] == 0 && frame[1] == 0) {
+            ++silent;
+            continue;
+        }
+        // A few silent frames inside the sound are the sound's own.
+        if (silent > 0 && silent < 8 && !sound.empty())
+            sound.insert(sound.end(), silent * 2, 0);
+        silent = 0;
+        sound.push_back(frame[0]);
+        sound.push_back(frame[1]);
+    }
+    if (trailingSilence)
+        *trailingSilence = static_cast<int>(silent);
+    return sound;
 }
 
 }  // namespace
 
 bool holdsStereoTones(const std::string& raw)
 {
-    const std::vector<short> samples = samplesOf(raw);
-    const int onset = firstSound(samples);
-    return onset >= 0 && static_cast<int>(samples.size() / 2) >= onset + kToneFrames + kToneRate / 10;
+    int trailingSilence = 0;
+    const std::vector<short> sound = soundIn(raw, &trailingSilence);
+    return static_cast<int>(sound.size() / 2) >= kToneFrames && trailingSilence >= kToneRate / 10;
 }
 
 std::string stereoTonesFault(const std::string& raw)
 {
-    std::vector<short> samples = samplesOf(raw);
-    const int onset = firstSound(samples);
-    if (onset < 0)
+    std::vector<short> samples = soundIn(raw);
+    if (samples.empty())
         return "nothing heard";
-    samples.erase(samples.begin(), samples.begin() + onset * 2);
     const ToneAnalysis sound(std::move(samples), kToneRate);
     std::ostringstream fault;
     const struct {

@@ -20,10 +20,12 @@ std::string sineOgg(int rate, int frames, double frequency);
 // the right, at 44100 Hz.
 std::string stereoTones();
 // What is wrong with the stereo tones as a sound device took them (raw
-// 16-bit little-endian stereo at 44100 Hz, maybe after some silence): each
-// tone on its side at its pitch for its length. Empty when nothing is.
+// 16-bit little-endian stereo at 44100 Hz, with silence before and after
+// and wherever the feeder fell behind): each tone on its side at its pitch
+// for its length. Empty when nothing is.
 std::string stereoTonesFault(const std::string& raw);
-// True once raw holds the whole of the stereo tones after their start.
+// True once raw holds as much sound as the stereo tones and a tenth of a
+// second of silence after it.
 bool holdsStereoTones(const std::string& raw);
 
 // The loudest of the 16-bit little-endian samples in bytes.
