@@ -2,9 +2,10 @@
 #define QUORIN_SOUNDLAYER_H
 
 // Our sound layer: the sound-system calls the engine's sound manager makes,
-// carried out by SoundMixer (libxmp for modules, libsndfile for streams) and
-// sent to the sound card by an AudioOutput. When no device can be opened the
-// layer works on silently; soundLayerMix then lets a caller pull the mix.
+// carried out by SoundMixer (libxmp for modules, libvorbisfile and
+// libsndfile for streams) and sent to the sound card by an AudioOutput.
+// When no device can be opened the layer works on silently; soundLayerMix
+// then lets a caller pull the mix.
 //
 // Results of the "signed char" calls are 1 for success and 0 for failure.
 // Pointers handed back are null on failure; passing a pointer the layer does

@@ -7,7 +7,8 @@ shipped archive's members and the content tools:
 Pictures also come in the other formats the engine reads (BMP of 1 to 32
 bits, raw and run-length TGA, baseline, progressive and grey JPEG,
 interlaced and palette PNG), made with ImageMagick's convert when it is
-installed. Sounds get AU and AIFF copies of a WAV member. Zip seeds are
+installed. Sounds get AU and AIFF copies of a WAV member, and 5.1 and
+chained Ogg Vorbis files when sox and oggenc are installed. Zip seeds are
 small archives of a few members, stored, deflated, with zip64 records or
 data descriptors, bzip2 and LZMA, and the engine tests' archives made by
 Info-ZIP, python3's zipfile and 7-Zip or written byte by byte.
@@ -153,6 +154,15 @@ def main():
     for name in by_extension.get(".wav", [])[:2]:
         for variant, data in sound_variants(members[name]):
             put(os.path.join(out, "stream_fuzzer"), flat(name) + "." + variant, data)
+    # Ogg Vorbis in 5.1 and chained, as the sound tests' fixtures are made,
+    # when sox and oggenc are installed.
+    if shutil.which("sox") and shutil.which("oggenc"):
+        with tempfile.TemporaryDirectory() as tones:
+            subprocess.run([sys.executable, os.path.join(tools, "..", "tests", "sound", "make_tone_fixtures.py"),
+                            tones], check=True)
+            for name in ("six.ogg", "chained.ogg"):
+                with open(os.path.join(tones, name), "rb") as f:
+                    put(os.path.join(out, "stream_fuzzer"), name, f.read())
     for name in by_extension.get(".cmsh", []):
         put(os.path.join(out, "binary_mesh_fuzzer"), flat(name), members[name])
     for name in by_extension.get(".msh", []):

@@ -1,5 +1,5 @@
-// Sound streams (WAV, Ogg Vorbis, ...) through libsndfile from memory, as
-// the sound layer opens them, then played for a while.
+// Sound streams (WAV, Ogg Vorbis, ...) through libsndfile and libvorbisfile
+// from memory, as the sound layer opens them, then played for a while.
 #include "SoundFuzzing.h"
 #include "StreamTrack.h"
 

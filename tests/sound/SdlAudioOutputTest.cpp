@@ -22,23 +22,23 @@ TEST(SdlAudioOutput, DeliversThePlayingSoundToTheDevice)
     static std::string file = std::string("SDL_DISKAUDIOFILE=") + path;
     SDL_putenv(&file[0]);
 
-    const std::string wav = sineWav(44100, 1, 44100, 441.0, 0.5);
+    const std::string wav = stereoTones();
+    ASSERT_FALSE(wav.empty());
     FSOUND_Init(44100, 32, 0);
     ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);  // audio alone is started
     FSOUND_STREAM* stream =
         FSOUND_Stream_Open(wav.data(), FSOUND_LOADMEMORY, 0, static_cast<int>(wav.size()));
     FSOUND_Stream_Play(FSOUND_FREE, stream);
-    waitForFile(path, [](const std::string& bytes) {
-        return bytes.size() >= 4096u * 4 && loudestSample(bytes) > 12000;
-    }, 20.0);
+    waitForFile(path, holdsStereoTones, 20.0);
     FSOUND_Close();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 4096u * 4);
+    ASSERT_TRUE(holdsStereoTones(bytes)) << bytes.size() << " bytes written";
+    EXPECT_EQ(stereoTonesFault(bytes), "");
     const int loudest = loudestSample(bytes);
-    EXPECT_GT(loudest, 12000);
-    EXPECT_LT(loudest, 18000);
+    EXPECT_GT(loudest, 15000);
+    EXPECT_LT(loudest, 17500);
 }

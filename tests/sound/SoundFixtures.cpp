@@ -1,5 +1,7 @@
 #include "SoundFixtures.h"
 
+#include "ToneAnalysis.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -162,6 +165,83 @@ std::string sineOgg(int rate, int frames, double frequency)
     sf_writef_short(sf, samples.data(), frames);
     sf_close(sf);
     return file.bytes;
+}
+
+std::string stereoTones()
+{
+    std::ifstream in(std::string(QUORIN_TONE_FIXTURES) + "/stereo.wav", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+const int kToneRate = 44100;
+const int kToneFrames = kToneRate / 2;
+
+// The frames of a device's raw 16-bit stereo that carry sound: runs of
+// silent frames, as a device plays before the sound starts, after it ends
+// and while the feeder falls behind on a busy machine, are left out.
+std::vector<short> soundIn(const std::string& raw, int* trailingSilence = nullptr)
+{
+    const size_t frames = raw.size() / 4;
+    std::vector<short> sound;
+    sound.reserve(frames * 2);
+    size_t silent = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        short frame[2];
+        for (int c = 0; c < 2; ++c)
+            frame[c] = static_cast<short>(static_cast<unsigned char>(raw[i * 4 + c * 2]) |
+                                          (static_cast<unsigned char>(raw[i * 4 + c * 2 + 1]) << 8));
+        if (frame[0] == 0 && frame[1] == 0) {
+            ++silent;
+            continue;
+        }
+        // A few silent frames inside the sound are the sound's own.
+        if (silent > 0 && silent < 8 && !sound.empty())
+            sound.insert(sound.end(), silent * 2, 0);
+        silent = 0;
+        sound.push_back(frame[0]);
+        sound.push_back(frame[1]);
+    }
+    if (trailingSilence)
+        *trailingSilence = static_cast<int>(silent);
+    return sound;
+}
+
+}  // namespace
+
+bool holdsStereoTones(const std::string& raw)
+{
+    int trailingSilence = 0;
+    const std::vector<short> sound = soundIn(raw, &trailingSilence);
+    return static_cast<int>(sound.size() / 2) >= kToneFrames && trailingSilence >= kToneRate / 10;
+}
+
+std::string stereoTonesFault(const std::string& raw)
+{
+    std::vector<short> samples = soundIn(raw);
+    if (samples.empty())
+        return "nothing heard";
+    const ToneAnalysis sound(std::move(samples), kToneRate);
+    std::ostringstream fault;
+    const struct {
+        ToneAnalysis::Side side, other;
+        double frequency;
+        const char* name;
+    } tones[] = {{ToneAnalysis::Left, ToneAnalysis::Right, 440, "left"},
+                 {ToneAnalysis::Right, ToneAnalysis::Left, 660, "right"}};
+    for (const auto& t : tones) {
+        const double own = sound.toneLevel(t.side, t.frequency, 0, kToneFrames);
+        const double pitch = sound.pitch(t.side, 0, kToneFrames);
+        const ToneAnalysis::Span span = sound.span(t.side, t.frequency);
+        if (own < 0.4 || sound.toneLevel(t.other, t.frequency, 0, kToneFrames) > own / 10)
+            fault << sound.describe(t.frequency, 0, kToneFrames) << ", wanted on the " << t.name << " only; ";
+        if (std::fabs(pitch - t.frequency) > t.frequency / 100)
+            fault << "the " << t.name << " side sounds at " << pitch << " Hz, not " << t.frequency << "; ";
+        if (std::abs(span.length - kToneFrames) > kToneRate / 60)
+            fault << t.frequency << " Hz lasts " << span.length << " frames, not " << kToneFrames << "; ";
+    }
+    return fault.str();
 }
 
 int loudestSample(const std::string& bytes)

@@ -16,6 +16,18 @@ std::string sineWav(int rate, int channels, int frames, double frequency, double
 // The same sine as Ogg Vorbis, encoded by libsndfile into memory.
 std::string sineOgg(int rate, int frames, double frequency);
 
+// stereo.wav of the tone files: 0.5 s of 440 Hz on the left and 660 Hz on
+// the right, at 44100 Hz.
+std::string stereoTones();
+// What is wrong with the stereo tones as a sound device took them (raw
+// 16-bit little-endian stereo at 44100 Hz, with silence before and after
+// and wherever the feeder fell behind): each tone on its side at its pitch
+// for its length. Empty when nothing is.
+std::string stereoTonesFault(const std::string& raw);
+// True once raw holds as much sound as the stereo tones and a tenth of a
+// second of silence after it.
+bool holdsStereoTones(const std::string& raw);
+
 // The loudest of the 16-bit little-endian samples in bytes.
 int loudestSample(const std::string& bytes);
 

@@ -19,13 +19,6 @@
 #include <string>
 #include <vector>
 
-// libsndfile leaks its Vorbis decoder state when an Ogg file fails to open
-// (a cut header); nothing is handed back that could be closed.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:vorbis_info_init\n";
-}
-
 namespace {
 
 // Peak absolute sample of frames stereo frames pulled from the mixer.

@@ -21,19 +21,13 @@
 
 namespace {
 
-FSOUND_STREAM* playSine(const std::string& wav)
+FSOUND_STREAM* playStream(const std::string& wav)
 {
     FSOUND_STREAM* stream =
         FSOUND_Stream_Open(wav.data(), FSOUND_LOADMEMORY, 0, static_cast<int>(wav.size()));
     EXPECT_NE(stream, nullptr);
     EXPECT_GE(FSOUND_Stream_Play(FSOUND_FREE, stream), 0);
     return stream;
-}
-
-// Four buffers, the sine among them.
-bool heard(const std::string& bytes)
-{
-    return bytes.size() >= 4096u * 4 && loudestSample(bytes) > 12000;
 }
 
 }  // namespace
@@ -45,19 +39,21 @@ TEST(WaveOutAudioOutput, DeliversThePlayingSoundToTheDevice)
     const char* path = QUORIN_WAVEOUT_OUTPUT_FILE;
     std::remove(path);
 
-    const std::string wav = sineWav(44100, 1, 44100, 441.0, 0.5);
+    const std::string wav = stereoTones();
+    ASSERT_FALSE(wav.empty());
     FSOUND_Init(44100, 32, 0);
-    playSine(wav);
-    waitForFile(path, heard, 20.0);
+    playStream(wav);
+    waitForFile(path, holdsStereoTones, 20.0);
     FSOUND_Close();
 
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 4096u * 4);
+    ASSERT_TRUE(holdsStereoTones(bytes)) << bytes.size() << " bytes written";
+    EXPECT_EQ(stereoTonesFault(bytes), "");
     const int loudest = loudestSample(bytes);
-    EXPECT_GT(loudest, 12000);
-    EXPECT_LT(loudest, 18000);
+    EXPECT_GT(loudest, 15000);
+    EXPECT_LT(loudest, 17500);
 }
 
 TEST(WaveOutAudioOutput, StartsAgainAfterStopAndStopsTwiceHarmlessly)
@@ -83,7 +79,7 @@ TEST(NoWaveOutDevice, StartFailsAndTheLayerPlaysSilentlyStillMixing)
 
     const std::string wav = sineWav(44100, 1, 44100, 441.0, 0.5);
     EXPECT_EQ(FSOUND_Init(44100, 32, 0), 1);
-    FSOUND_STREAM* stream = playSine(wav);
+    FSOUND_STREAM* stream = playStream(wav);
     std::vector<short> out(4096 * 2);
     EXPECT_EQ(soundLayerMix(out.data(), 4096), 4096);
     const short loudest = *std::max_element(out.begin(), out.end());

@@ -72,9 +72,9 @@ LIBRARIES = [
     ("freetype.txt", "freetype", "TrueType fonts", "FreeType Licence (FTL), chosen over the GPL-2 alternative"),
     ("minizip.txt", "minizip", "reading quorin.zip", "zlib licence"),
     ("tinyxml.txt", "tinyxml", "parsing content.xml and the XML meshes", "zlib licence"),
-    ("libogg.txt", "libogg", "Ogg streams (through libsndfile)", "BSD-3-clause"),
-    ("libvorbis.txt", "libvorbis", "Vorbis sounds (through libsndfile)", "BSD-3-clause"),
-    ("libsndfile.txt", "libsndfile", "WAV and Ogg sounds", "LGPL-2.1 or later (parts BSD, Apache-2.0)"),
+    ("libogg.txt", "libogg", "Ogg streams", "BSD-3-clause"),
+    ("libvorbis.txt", "libvorbis", "Ogg Vorbis sounds (libvorbisfile)", "BSD-3-clause"),
+    ("libsndfile.txt", "libsndfile", "WAV and other sampled sounds", "LGPL-2.1 or later (parts BSD, Apache-2.0)"),
     ("libxmp.txt", "libxmp", "music modules", "LGPL-2.1 or later (parts MIT, BSD, public domain)"),
 ]
 
