@@ -209,9 +209,11 @@ TEST(RaceFrames, EachScreenLooksAsItsReference)
             const double difference = reduced.meanBlockDifference(reference, region.area, 1);
             std::printf("%s, %s, %s: %.2f from its reference (limit %.1f)\n", QUORIN_PROGRAM, screen.what,
                         region.name.c_str(), difference, limit);
-            EXPECT_LE(difference, limit) << QUORIN_PROGRAM << ", " << screen.what << ": " << region.name
-                                         << " differs from its reference picture by " << difference
-                                         << " (mean over its 4 x 4 blocks, 0-255)";
+            char measure[120];
+            std::snprintf(measure, sizeof measure, "%.2f (limit %.1f; the mean over its 4 x 4 blocks, 0-255)",
+                          difference, limit);
+            EXPECT_LE(difference, limit) << QUORIN_PROGRAM << ", " << screen.what << ", " << region.name
+                                         << ": differs from the reference picture " << file << " by " << measure;
         }
     }
 }

@@ -42,7 +42,12 @@ const Band instructions[] = {
 const Band shipSelection[] = {
     {"the backdrop above the title", 0, 0, 640, 72},
     {"the title", 0, 72, 640, 112},
-    {"the ship's name and gauges", 0, 112, 640, 344},
+    {"the ship's name", 0, 112, 640, 168},
+    {"the backdrop left of the gauges", 0, 168, 96, 344},
+    {"the grip gauge", 96, 168, 544, 228},
+    {"the top speed gauge", 96, 228, 544, 288},
+    {"the jump length gauge", 96, 288, 544, 344},
+    {"the backdrop right of the gauges", 544, 168, 640, 344},
     {"the ship", 0, 344, 640, 416},
     {"the keys' line", 0, 416, 640, 448},
     {"the backdrop below", 0, 448, 640, 480},
