@@ -186,10 +186,11 @@ TEST(RaceFrames, TheSameScriptedRaceIsPlayedAndDrawn)
 
 // Every screen against its reference picture, region by region, as the
 // mean difference of their 4 x 4 blocks' colours (the reduced pictures'
-// pixels). llvmpipe draws the same frame alike from run to run and within
-// a fraction of this limit on another processor or thread count; a text,
-// panel, tile or ship drawn elsewhere, in another colour or not at all
-// changes its region by several times as much.
+// pixels). llvmpipe draws the same frames to the bit from run to run,
+// with one thread or many, with 128- or 256-bit vectors, and Mesa's other
+// software rasteriser (softpipe) within 0.5 of them; a tile of the top
+// bar missing, a figure 16 pixels aside, the progress strip or a message
+// elsewhere, a gauge a cell short change their region by 1.5 to 14.
 TEST(RaceFrames, EachScreenLooksAsItsReference)
 {
     const double limit = 1.0;
