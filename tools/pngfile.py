@@ -47,29 +47,38 @@ def encode(width, height, pixels, alpha=False):
             + _chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + _chunk(b"IEND", b""))
 
 
-def decode(data):
-    """(width, height, rows) of an 8-bit RGB or RGBA PNG without interlacing,
-    each row a bytes object of r, g, b (and a) values; ValueError otherwise."""
+def chunks(data):
+    """(IHDR fields, the IDAT chunks' bytes joined) of a PNG file: the IHDR
+    fields are (width, height, bit depth, colour type, compression, filter,
+    interlace), None without an IHDR chunk. ValueError when DATA does not
+    begin as a PNG file does."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG file")
-    pos, header, idat = 8, None, bytearray()
+    pos, header, idat = 8, None, []
     while pos + 8 <= len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
         elif kind == b"IDAT":
-            idat.extend(body)
+            idat.append(body)
         elif kind == b"IEND":
             break
         pos += 12 + length
+    return header, b"".join(idat)
+
+
+def decode(data):
+    """(width, height, rows) of an 8-bit RGB or RGBA PNG without interlacing,
+    each row a bytes object of r, g, b (and a) values; ValueError otherwise."""
+    header, idat = chunks(data)
     if header is None:
         raise ValueError("no IHDR chunk")
     width, height, depth, colour_type, _, _, interlace = header
     if depth != 8 or colour_type not in (2, 6) or interlace:
         raise ValueError("not an 8-bit RGB or RGBA PNG without interlacing")
     channels = 4 if colour_type == 6 else 3
-    raw = zlib.decompress(bytes(idat))
+    raw = zlib.decompress(idat)
     stride = width * channels
     if len(raw) != height * (stride + 1):
         raise ValueError("image data of the wrong size")
@@ -77,7 +86,9 @@ def decode(data):
     for y in range(height):
         kind = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
+        if kind > 4:
+            raise ValueError("unknown filter %d" % kind)
+        for i in range(stride if kind else 0):
             a = line[i - channels] if i >= channels else 0
             b, c = prev[i], prev[i - channels] if i >= channels else 0
             if kind == 1:
@@ -86,10 +97,8 @@ def decode(data):
                 line[i] = (line[i] + b) & 255
             elif kind == 3:
                 line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
+            else:
                 line[i] = (line[i] + _paeth(a, b, c)) & 255
-            elif kind != 0:
-                raise ValueError("unknown filter %d" % kind)
         prev = bytes(line)
         rows.append(prev)
     return width, height, rows
