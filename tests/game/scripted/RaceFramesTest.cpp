@@ -188,9 +188,9 @@ TEST(RaceFrames, TheSameScriptedRaceIsPlayedAndDrawn)
 // mean difference of their 4 x 4 blocks' colours (the reduced pictures'
 // pixels). llvmpipe draws the same frames to the bit from run to run,
 // with one thread or many, with 128- or 256-bit vectors, and Mesa's other
-// software rasteriser (softpipe) within 0.5 of them; a tile of the top
+// software rasteriser (softpipe) within 0.5 of them; a picture of the top
 // bar missing, a figure 16 pixels aside, the progress strip or a message
-// elsewhere, a gauge a cell short change their region by 1.5 to 14.
+// elsewhere, a gauge a cell short change their region by 1.5 to 80.
 TEST(RaceFrames, EachScreenLooksAsItsReference)
 {
     const double limit = 1.0;

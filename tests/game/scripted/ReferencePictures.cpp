@@ -14,12 +14,14 @@ struct Band {
 };
 
 // A race view over the whole window, as the head-up display lays it out:
-// the top bar is the 32-pixel row of the hud picture, the countdown and
-// the fall message are centred, the figures' panel is two 20-point lines
-// at the foot; the ship is drawn in the middle, a little below the
-// horizon.
+// the top bar is a row of the 64 x 32 hud picture, judged picture by
+// picture (the progress strip, 8 pixels wide, is a small part of the
+// whole bar), the countdown and the fall message are centred, the
+// figures' panel is two 20-point lines at the foot; the ship is drawn in
+// the middle, a little below the horizon.
+const int topBarHeight = 32;
+const int topBarTile = 64;
 const Band raceView[] = {
-    {"the top bar", 0, 0, 640, 32},
     {"the sky", 0, 32, 640, 200},
     {"the messages", 0, 200, 640, 272},
     {"the track ahead of the ship", 0, 272, 640, 328},
@@ -53,16 +55,28 @@ const Band shipSelection[] = {
     {"the backdrop below", 0, 448, 640, 480},
 };
 
+void addBand(std::vector<ScreenRegion>& regions, const Band& band, const std::string& prefix, int top, int squeeze)
+{
+    const int r = referenceReduction;
+    regions.push_back({prefix + band.name,
+                       {"", band.x0 / r, (top + band.y0 / squeeze) / r, band.x1 / r, (top + band.y1 / squeeze) / r}});
+}
+
 template <size_t N>
 void addBands(std::vector<ScreenRegion>& regions, const Band (&bands)[N], const std::string& prefix, int top,
               int squeeze)
 {
-    for (const Band& band : bands) {
-        const int r = referenceReduction;
-        regions.push_back({prefix + band.name,
-                           {"", band.x0 / r, (top + band.y0 / squeeze) / r, band.x1 / r,
-                            (top + band.y1 / squeeze) / r}});
+    for (const Band& band : bands)
+        addBand(regions, band, prefix, top, squeeze);
+}
+
+void addRaceView(std::vector<ScreenRegion>& regions, const std::string& prefix, int top, int squeeze)
+{
+    for (int x = 0; x < 640; x += topBarTile) {
+        const std::string name = "the top bar from x " + std::to_string(x) + " to " + std::to_string(x + topBarTile);
+        addBand(regions, {name.c_str(), x, 0, x + topBarTile, topBarHeight}, prefix, top, squeeze);
     }
+    addBands(regions, raceView, prefix, top, squeeze);
 }
 
 } // namespace
@@ -71,11 +85,11 @@ std::vector<ScreenRegion> screenRegions(const std::string& screen, int players)
 {
     std::vector<ScreenRegion> regions;
     if (players == 1)
-        addBands(regions, raceView, "", 0, 1);
+        addRaceView(regions, "", 0, 1);
     else if (players == 2) {
         // Each view is squeezed into its half of the window.
-        addBands(regions, raceView, "player 1's view, ", 0, 2);
-        addBands(regions, raceView, "player 2's view, ", 240, 2);
+        addRaceView(regions, "player 1's view, ", 0, 2);
+        addRaceView(regions, "player 2's view, ", 240, 2);
     } else if (screen == "main-menu")
         addBands(regions, mainMenu, "", 0, 1);
     else if (screen == "instructions")

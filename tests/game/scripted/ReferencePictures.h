@@ -15,7 +15,7 @@
 
 const int referenceReduction = 4;
 
-// A part of a screen with its own name ("the top bar", "player 2's ship"),
+// A part of a screen with its own name ("the sky", "player 2's view, the ship"),
 // in the reduced picture's pixels.
 struct ScreenRegion {
     std::string name;
@@ -23,10 +23,10 @@ struct ScreenRegion {
 };
 
 // The regions of a 640 x 480 screen: for a race (PLAYERS 1 or 2) those of
-// each view (the top bar, the sky, the messages, the track by the ship,
-// the ship, the figures); for a menu screen (PLAYERS 0), those of the
-// screen named (main-menu, instructions, ship-selection). Together they
-// cover the whole screen.
+// each view (the top bar picture by picture, the sky, the messages, the
+// track by the ship, the ship, the figures); for a menu screen (PLAYERS
+// 0), those of the screen named (main-menu, instructions, ship-selection).
+// Together they cover the whole screen.
 std::vector<ScreenRegion> screenRegions(const std::string& screen, int players);
 
 // Reads a reference picture (PNG, through the engine's picture reader);
