@@ -54,12 +54,14 @@ ImageMagick's convert as raw 8-bit RGB, on one thread (convert's threads,
 one a core, only crowd a busy machine).
 """
 import os
-import struct
 import subprocess
 import sys
 import zlib
 import xml.etree.ElementTree as ElementTree
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import pngfile  # noqa: E402
 
 # How far (RGB distance) a strip of the floor may be from its tile's colour:
 # the track is lit and fogged towards the horizon. The backdrop seen where
@@ -73,23 +75,14 @@ SHIP_BLUER = 40
 def plain_png(data):
     """The pixels of a PNG as presented_frames.py writes them (8-bit RGB,
     no interlace, no row filter), or None for any other PNG."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
+    try:
+        header, packed = pngfile.chunks(data)
+    except ValueError:
         return None
-    pos, header, packed = 8, None, []
-    while pos + 8 <= len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            packed.append(body)
-        elif kind == b"IEND":
-            break
-        pos += 12 + length
     if not header or header[2:] != (8, 2, 0, 0, 0):
         return None
     width, height = header[0], header[1]
-    rows = zlib.decompress(b"".join(packed))
+    rows = zlib.decompress(packed)
     stride = width * 3 + 1
     if len(rows) != stride * height or any(rows[y * stride] for y in range(height)):
         return None

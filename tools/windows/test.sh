@@ -8,6 +8,8 @@
 # Test programs start through tools/windows/wine-run.sh, which tells a start
 # that Wine failed apart from a test that failed.
 #
+# Arguments are given to ctest (-R racer_d3d_race_frames: that test alone).
+#
 # Environment: QUORIN_JOBS  parallel compile jobs and tests (default: nproc)
 #              QUORIN_GL_RACE_FRAMES  racer_gl's race frames, for racer_d3d's
 #                to be compared with (default: the native suite's, in
@@ -103,7 +105,7 @@ export QUORIN_WINE_RERUN_LOG="$BUILD/wine-reruns.log"
 rm -f "$QUORIN_WINE_RERUN_LOG"
 cd "$BUILD"
 status=0
-ctest --output-on-failure -j"$JOBS" --timeout 1200 || status=$?
+ctest --output-on-failure -j"$JOBS" --timeout 1200 "$@" || status=$?
 if [ -s "$QUORIN_WINE_RERUN_LOG" ]; then
   echo "windows tests: ******** Wine could not start $(wc -l <"$QUORIN_WINE_RERUN_LOG") test program(s) the first time; each ran again once: ********"
   sed 's/^/windows tests:   /' "$QUORIN_WINE_RERUN_LOG"

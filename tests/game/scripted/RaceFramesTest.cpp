@@ -1,22 +1,27 @@
-// The same scripted race on each back-end: the whole game over the
+// The same scripted game on each back-end: the whole game over the
 // back-end's real device (racer_gl's OpenGL in an SDL window under Xvfb,
 // racer_d3d's Direct3D 9 under Wine) with the real quorin.zip, played from
 // inside the program with fixed 20 ms frames and the same keys at the same
-// frames, so that each frame is the same moment of the same race on both.
-// A one-player race one second after "GO!" is read back, its ship's lives
-// are lost to the track, then a two-player race one second after "GO!" is
-// read back. The frames must show a race (a textured track, the figures)
-// and are saved in the build's shots folder (<build>/shots/<program>-race)
-// with the moment they show in their header.
+// frames, so that each frame is the same moment of the same game on both.
+// The script reads back the main menu, the instructions and the ship
+// selection, then a one-player race at "GO!" and one second after it,
+// falling after its first crash ("PERDU!"), its ship's lives lost to the
+// track, then a two-player race one second after "GO!". The race frames
+// must show a race (a textured track, the figures); every screen is saved
+// in the build's shots folder (<build>/shots/<program>-race) with the
+// moment it shows in its header, and held against its reference picture
+// (ReferencePictures.h).
 //
-// racer_d3d's program then compares its frames with racer_gl's of the
+// racer_d3d's program then compares its race frames with racer_gl's of the
 // same moment, read from the native build's shots folder (given when
 // configured, or by QUORIN_GL_RACE_FRAMES).
+#include "ReferencePictures.h"
 #include "RgbPicture.h"
 #include "ScriptedRace.h"
 #include "ScriptedSteps.h"
 
 #include "Game.h"
+#include "Scene.h"
 #include "Ship.h"
 #include "SkipMissing.h"
 
@@ -31,13 +36,33 @@ namespace {
 const uint32_t frameMilliseconds = 20;
 const float frameSeconds = static_cast<float>(frameMilliseconds) * 0.001f;
 
-struct RaceFrame {
-    const char* name;
-    int players;
+// The screens read back, in the order the script reaches them; the two
+// race frames are also held against racer_gl's.
+struct Screen {
+    const char* name;   // its file's name
+    const char* what;
+    int players;        // race views on it; 0: a menu screen
+    bool heldAgainstOpenGl;
     RgbPicture picture;
     std::string moment;
 };
-RaceFrame raceFrames[2] = {{"one-player", 1, {}, {}}, {"two-player", 2, {}, {}}};
+Screen screens[] = {
+    {"main-menu", "the main menu", 0, false, {}, {}},
+    {"instructions", "the instructions", 0, false, {}, {}},
+    {"ship-selection", "the one-player ship selection", 0, false, {}, {}},
+    {"go", "the one-player race at GO!", 1, false, {}, {}},
+    {"one-player", "the one-player race one second after GO!", 1, true, {}, {}},
+    {"perdu", "the one-player race falling after a crash (PERDU!)", 1, false, {}, {}},
+    {"two-player", "the two-player race one second after GO!", 2, true, {}, {}},
+};
+Screen& screenNamed(const std::string& name)
+{
+    for (Screen& screen : screens) {
+        if (name == screen.name)
+            return screen;
+    }
+    std::abort();
+}
 
 // A game that never gets where the script goes is given up after so many
 // frames or seconds instead of hanging.
@@ -70,27 +95,57 @@ void addSteps(ScriptedDevice& device)
             return true;
         };
     };
-    auto readRaceFrame = [&device](RaceFrame& frame) {
-        steps.add(std::string("the ") + frame.name + " race one second after GO!", [&device](int) {
-            const Ship* ship = raceShip(1);
-            if (!ship || ship->raceClock < 1.0f)
+    // The screen's picture: the frame in which WHEN first holds, read back.
+    auto read = [&device](const char* name, ScriptedSteps::Step when) {
+        Screen& screen = screenNamed(name);
+        steps.add(screen.what, [&device, when](int n) {
+            if (!when(n))
                 return false;
             device.readBackThisFrame();
             return true;
         });
-        steps.add(std::string("the ") + frame.name + " race frame read back", [&device, &frame](int) {
-            frame.picture = device.frameReadBack();
-            frame.moment = momentText(device.frameOfReadBack());
+        steps.add(std::string(screen.what) + ", read back", [&device, &screen](int) {
+            screen.picture = device.frameReadBack();
+            screen.moment = momentText(device.frameOfReadBack());
             return true;
         });
     };
-    steps.add("the main menu", [](int n) { return atMainMenu() && n >= 30; });
-    steps.add("one player", pressAfter(Key::enter, 0));
-    steps.add("the ship", pressAfter(Key::enter, 20));
-    readRaceFrame(raceFrames[0]);
-    steps.add("the ship's lives lost to the track", [&device](int) {
+    auto atRaceClock = [](float seconds) {
+        return [seconds](int) {
+            const Ship* ship = raceShip(1);
+            return ship && ship->raceClock >= seconds;
+        };
+    };
+    read("main-menu", [](int n) { return atMainMenu() && n >= 30; });
+    steps.add("down to the instructions", pressAfter(Key::down, 0));
+    steps.add("down to the instructions, second row", pressAfter(Key::down, 20));
+    steps.add("the instructions chosen", pressAfter(Key::enter, 20));
+    read("instructions", [](int n) { return atMenu(sceneInstructions) && n >= 30; });
+    steps.add("back to the main menu", pressAfter(Key::enter, 0));
+    steps.add("one player", [&device](int n) {
+        if (!atMainMenu() || n < 20)
+            return false;
+        device.onKey(Key::enter);
+        return true;
+    });
+    read("ship-selection", [](int n) { return atMenu(sceneShipSelect) && n >= 30; });
+    steps.add("the ship", pressAfter(Key::enter, 0));
+    read("go", atRaceClock(0.5f));
+    read("one-player", atRaceClock(1.0f));
+    // The first crash: the ship falling for a fifth of a second.
+    auto lose = [&device]() {
         if (const Ship* ship = raceShip(1))
             losing.drive(device, *ship, 1, frameSeconds);
+    };
+    read("perdu", [lose](int) {
+        lose();
+        static int falling = 0;
+        const Ship* ship = raceShip(1);
+        falling = ship && ship->fallSpeed < 0.0f ? falling + 1 : 0;
+        return falling >= 10;
+    });
+    steps.add("the ship's lives lost to the track", [lose](int) {
+        lose();
         return atMainMenu();
     });
     steps.add("down to two players", pressAfter(Key::down, 30));
@@ -98,7 +153,7 @@ void addSteps(ScriptedDevice& device)
     steps.add("player 1's ship", pressAfter(Key::enter, 20));
     steps.add("player 2's ship moved to the next", pressAfter(Key::right, 20));
     steps.add("player 2's ship", pressAfter(Key::enter, 20));
-    readRaceFrame(raceFrames[1]);
+    read("two-player", atRaceClock(1.0f));
 }
 
 void play(ScriptedDevice& device, float)
@@ -119,11 +174,48 @@ TEST(RaceFrames, TheSameScriptedRaceIsPlayedAndDrawn)
     ASSERT_TRUE(run.quitByScript()) << "the program ended before the script did, at " << steps.current();
     ASSERT_EQ(run.gaveUpAt(), "") << "the game did not get there";
 
-    for (const RaceFrame& frame : raceFrames) {
-        const std::string file = shotPath(std::string(QUORIN_PROGRAM) + "-race/" + frame.name + ".ppm");
-        EXPECT_TRUE(frame.picture.savePpm(file, frame.moment)) << file;
-        std::printf("%s: %s\n", file.c_str(), frame.moment.c_str());
-        EXPECT_EQ(raceMissingFrom(frame.picture, frame.players), "") << "the " << frame.name << " race";
+    for (const Screen& screen : screens) {
+        const std::string file = shotPath(std::string(QUORIN_PROGRAM) + "-race/" + screen.name + ".ppm");
+        EXPECT_TRUE(screen.picture.savePpm(file, screen.moment)) << file;
+        std::printf("%s: %s\n", file.c_str(), screen.moment.c_str());
+        if (screen.players > 0) {
+            EXPECT_EQ(raceMissingFrom(screen.picture, screen.players), "") << screen.what;
+        }
+    }
+}
+
+// Every screen against its reference picture, region by region, as the
+// mean difference of their 4 x 4 blocks' colours (the reduced pictures'
+// pixels). llvmpipe draws the same frames to the bit from run to run,
+// with one thread or many, with 128- or 256-bit vectors, and Mesa's other
+// software rasteriser (softpipe) within 0.5 of them; a picture of the top
+// bar missing, a figure 16 pixels aside, the progress strip or a message
+// elsewhere, a gauge a cell short change their region by 1.5 to 80.
+TEST(RaceFrames, EachScreenLooksAsItsReference)
+{
+    const double limit = 1.0;
+    const std::string folder = hostPath(QUORIN_REFERENCE_PICTURES) + "/" + QUORIN_PROGRAM;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        ASSERT_FALSE(screen.picture.empty()) << "the script did not get there";
+        const std::string file = folder + "/" + screen.name + ".png";
+        RgbPicture reference;
+        ASSERT_TRUE(loadReferencePicture(file, reference))
+            << "no reference picture " << file << " (tools/renew-reference-pictures.sh makes them)";
+        const RgbPicture reduced = screen.picture.reduced(referenceReduction);
+        ASSERT_TRUE(reduced.width == reference.width && reduced.height == reference.height)
+            << file << " is " << reference.width << " x " << reference.height << ", the screen reduced "
+            << reduced.width << " x " << reduced.height;
+        for (const ScreenRegion& region : screenRegions(screen.name, screen.players)) {
+            const double difference = reduced.meanBlockDifference(reference, region.area, 1);
+            std::printf("%s, %s, %s: %.2f from its reference (limit %.1f)\n", QUORIN_PROGRAM, screen.what,
+                        region.name.c_str(), difference, limit);
+            char measure[120];
+            std::snprintf(measure, sizeof measure, "%.2f (limit %.1f; the mean over its 4 x 4 blocks, 0-255)",
+                          difference, limit);
+            EXPECT_LE(difference, limit) << QUORIN_PROGRAM << ", " << screen.what << ", " << region.name
+                                         << ": differs from the reference picture " << file << " by " << measure;
+        }
     }
 }
 
@@ -152,7 +244,9 @@ TEST(RaceFrames, Direct3dDrawsTheRaceAsOpenGl)
     const std::string folder = hostPath(given && *given ? given : QUORIN_GL_RACE_FRAMES);
     const int block = 8;
     const double limit = 6.0;
-    for (const RaceFrame& frame : raceFrames) {
+    for (const Screen& frame : screens) {
+        if (!frame.heldAgainstOpenGl)
+            continue;
         SCOPED_TRACE(frame.name);
         ASSERT_FALSE(frame.picture.empty()) << "the race was not played";
         const std::string file = folder + "/" + frame.name + ".ppm";

@@ -65,6 +65,30 @@ double RgbPicture::meanBlockDifference(const RgbPicture& other, const Region& re
     return count ? sum / count : 255.0;
 }
 
+RgbPicture RgbPicture::reduced(int factor) const
+{
+    RgbPicture small;
+    if (factor < 1 || empty())
+        return small;
+    small.width = width / factor;
+    small.height = height / factor;
+    small.rgb.resize(static_cast<size_t>(small.width) * small.height * 3);
+    const int pixels = factor * factor;
+    for (int y = 0; y < small.height; ++y) {
+        for (int x = 0; x < small.width; ++x) {
+            int sum[3] = {0, 0, 0};
+            for (int dy = 0; dy < factor; ++dy)
+                for (int dx = 0; dx < factor; ++dx)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += at(x * factor + dx, y * factor + dy)[c];
+            uint8_t* out = &small.rgb[(static_cast<size_t>(y) * small.width + x) * 3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<uint8_t>((sum[c] + pixels / 2) / pixels);
+        }
+    }
+    return small;
+}
+
 double RgbPicture::brightnessDeviation(const Region& region) const
 {
     double sum = 0.0, squares = 0.0;

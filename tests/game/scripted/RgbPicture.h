@@ -29,6 +29,10 @@ struct RgbPicture {
     // texture is drawn small, changes little; another colour or brightness
     // of what is drawn changes it by as much.
     double meanBlockDifference(const RgbPicture& other, const Region& region, int block) const;
+    // The picture FACTOR times smaller on each side, each pixel the rounded
+    // mean of the FACTOR x FACTOR pixels it stands for (the rows and
+    // columns past the last whole block dropped).
+    RgbPicture reduced(int factor) const;
     // The standard deviation of the brightness over the region: 0 for one
     // flat colour (a black or cleared screen).
     double brightnessDeviation(const Region& region) const;

@@ -27,11 +27,16 @@ ScriptedSteps::Step pressAfter(ScriptedDevice& device, int key, int frames)
 
 bool atMainMenu()
 {
+    return atMenu(sceneMainMenu);
+}
+
+bool atMenu(int sceneId)
+{
     Game* game = Game::instance();
     if (!game->scene || game->scene->getId() != sceneMenuHost)
         return false;
     Scene* sub = static_cast<MenuHostScene*>(game->scene)->subScene;
-    return sub && sub->getId() == sceneMainMenu;
+    return sub && sub->getId() == sceneId;
 }
 
 int quickestCrashKey(const Ship& ship, int player, float frameSeconds)

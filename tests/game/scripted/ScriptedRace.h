@@ -60,6 +60,9 @@ ScriptedSteps::Step pressAfter(ScriptedDevice& device, int key, int frames);
 Ship* raceShip(int player);
 // The main menu is on the screen.
 bool atMainMenu();
+// The menu host shows this sub-scene (sceneMainMenu, sceneInstructions,
+// sceneShipSelect).
+bool atMenu(int sceneId);
 
 // Of the keys that steer the player's ship (none, left, right), the one
 // that, held from now on with nothing else pressed, has the ship crash

@@ -1,0 +1,128 @@
+#include "ReferencePictures.h"
+
+#include "DataFile.h"
+#include "Image.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Band {
+    const char* name;
+    int x0, y0, x1, y1;   // in a 640 x 480 screen
+};
+
+// A race view over the whole window, as the head-up display lays it out:
+// the top bar is a row of the 64 x 32 hud picture, judged picture by
+// picture (the progress strip, 8 pixels wide, is a small part of the
+// whole bar), the countdown and the fall message are centred, the
+// figures' panel is two 20-point lines at the foot; the ship is drawn in
+// the middle, a little below the horizon.
+const int topBarHeight = 32;
+const int topBarTile = 64;
+const Band raceView[] = {
+    {"the sky", 0, 32, 640, 200},
+    {"the messages", 0, 200, 640, 272},
+    {"the track ahead of the ship", 0, 272, 640, 328},
+    {"the track left of the ship", 0, 328, 192, 440},
+    {"the ship", 192, 328, 448, 440},
+    {"the track right of the ship", 448, 328, 640, 440},
+    {"the figures", 0, 440, 640, 480},
+};
+const Band mainMenu[] = {
+    {"the backdrop above the title", 0, 0, 640, 96},
+    {"the title", 0, 96, 640, 184},
+    {"the entries and the cursor", 0, 184, 640, 328},
+    {"the backdrop below the entries", 0, 328, 640, 480},
+};
+const Band instructions[] = {
+    {"the title", 0, 0, 640, 96},
+    {"the instructions' text", 0, 96, 640, 368},
+    {"the backdrop below the text", 0, 368, 640, 480},
+};
+const Band shipSelection[] = {
+    {"the backdrop above the title", 0, 0, 640, 72},
+    {"the title", 0, 72, 640, 112},
+    {"the ship's name", 0, 112, 640, 168},
+    {"the backdrop left of the gauges", 0, 168, 96, 344},
+    {"the grip gauge", 96, 168, 544, 228},
+    {"the top speed gauge", 96, 228, 544, 288},
+    {"the jump length gauge", 96, 288, 544, 344},
+    {"the backdrop right of the gauges", 544, 168, 640, 344},
+    {"the ship", 0, 344, 640, 416},
+    {"the keys' line", 0, 416, 640, 448},
+    {"the backdrop below", 0, 448, 640, 480},
+};
+
+void addBand(std::vector<ScreenRegion>& regions, const Band& band, const std::string& prefix, int top, int squeeze)
+{
+    const int r = referenceReduction;
+    regions.push_back({prefix + band.name,
+                       {"", band.x0 / r, (top + band.y0 / squeeze) / r, band.x1 / r, (top + band.y1 / squeeze) / r}});
+}
+
+template <size_t N>
+void addBands(std::vector<ScreenRegion>& regions, const Band (&bands)[N], const std::string& prefix, int top,
+              int squeeze)
+{
+    for (const Band& band : bands)
+        addBand(regions, band, prefix, top, squeeze);
+}
+
+void addRaceView(std::vector<ScreenRegion>& regions, const std::string& prefix, int top, int squeeze)
+{
+    for (int x = 0; x < 640; x += topBarTile) {
+        const std::string name = "the top bar from x " + std::to_string(x) + " to " + std::to_string(x + topBarTile);
+        addBand(regions, {name.c_str(), x, 0, x + topBarTile, topBarHeight}, prefix, top, squeeze);
+    }
+    addBands(regions, raceView, prefix, top, squeeze);
+}
+
+} // namespace
+
+std::vector<ScreenRegion> screenRegions(const std::string& screen, int players)
+{
+    std::vector<ScreenRegion> regions;
+    if (players == 1)
+        addRaceView(regions, "", 0, 1);
+    else if (players == 2) {
+        // Each view is squeezed into its half of the window.
+        addRaceView(regions, "player 1's view, ", 0, 2);
+        addRaceView(regions, "player 2's view, ", 240, 2);
+    } else if (screen == "main-menu")
+        addBands(regions, mainMenu, "", 0, 1);
+    else if (screen == "instructions")
+        addBands(regions, instructions, "", 0, 1);
+    else if (screen == "ship-selection")
+        addBands(regions, shipSelection, "", 0, 1);
+    return regions;
+}
+
+bool loadReferencePicture(const std::string& file, RgbPicture& picture)
+{
+    picture = RgbPicture();
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in)
+        return false;
+    std::vector<char> bytes;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(in);
+    const DataFile data(file, bytes.data(), static_cast<int>(bytes.size()));
+    std::unique_ptr<Image> image(loadImage(data, true));
+    if (!image || image->width() <= 0 || image->height() <= 0)
+        return false;
+    picture.width = image->width();
+    picture.height = image->height();
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    const uint32_t* pixels = image->pixels();
+    for (size_t i = 0; i < static_cast<size_t>(picture.width) * picture.height; ++i) {
+        picture.rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+        picture.rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        picture.rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    return true;
+}
