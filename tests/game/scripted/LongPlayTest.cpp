@@ -54,9 +54,13 @@ const float frameSeconds = static_cast<float>(frameMilliseconds) * 0.001f;
 // megabyte in a Release build, some five under AddressSanitizer or Wine).
 const double memoryGrowthAllowed = 0.03;
 // The heap blocks held then, which are the same objects after every race
-// of a kind: what a driver's caches may still add. A race that keeps its
-// level (a quarter of a megabyte) goes past it in two races.
-const size_t heapGrowthAllowed = 256 * 1024;
+// of a kind: what a driver's caches may still add once. On a busy machine
+// the software renderer was seen to build a new variant of its code as
+// late as race 6, 0.3 MB at once; a race that keeps its level (a quarter
+// of a megabyte at least, 4.8 MB over these six races as measured) goes
+// past the allowance within four races, a leak of 0.17 MB a race within
+// six.
+const size_t heapGrowthAllowed = 1024 * 1024;
 
 struct Race {
     int players;
