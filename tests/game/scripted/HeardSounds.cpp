@@ -247,8 +247,7 @@ std::string HeardSounds::judge() const
     if (!faults.empty()) {
         faults += "what is due:\n";
         for (const Due& d : due)
-            faults += "  " + d.name + " from " + d.moment + ", " + momentOf(d.frame) + ", for " +
-                      seconds(d.end - d.frame) + "\n";
+            faults += "  " + d.name + " from " + d.moment + ", " + momentOf(d.frame) + "\n";
     }
     return faults;
 }

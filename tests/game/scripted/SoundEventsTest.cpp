@@ -266,5 +266,6 @@ TEST(SoundEvents, EachEventIsHeardFromItsFrameAndNothingElse)
     EXPECT_EQ(seen.gos, 1) << "\"GO!\" shown";
     EXPECT_EQ(seen.jumps, 1) << "a jump taken";
     EXPECT_EQ(seen.crashes, 1) << "a crash";
-    EXPECT_EQ(heard.judge(), "");
+    const std::string faults = heard.judge();
+    EXPECT_TRUE(faults.empty()) << faults;
 }
