@@ -71,6 +71,9 @@ short* HeardSounds::nextStep(const std::string& moment)
 
 std::vector<short> HeardSounds::render(const std::string& name, long frames) const
 {
+    std::vector<short>& cached = rendered_[name];
+    if (static_cast<long>(cached.size() / 2) >= frames)
+        return std::vector<short>(cached.begin(), cached.begin() + frames * 2);
     // As the game's layer plays it: modules repeat, each in steps of a game
     // frame from its start.
     std::vector<short> out(static_cast<size_t>(frames) * 2, 0);
@@ -81,9 +84,115 @@ std::vector<short> HeardSounds::render(const std::string& name, long frames) con
                                      : mixer.openStream(sound.bytes.data(), size);
     if (!track || !mixer.play(track))
         return out;
-    for (long at = 0; at < frames; at += framesPerStep_)
-        mixer.mix(&out[static_cast<size_t>(at) * 2], static_cast<int>(std::min<long>(framesPerStep_, frames - at)));
+    // Mixed a game frame at a time, from the sound's first frame that is
+    // not silence when the mix heard is without its silences.
+    std::vector<short> step(static_cast<size_t>(framesPerStep_) * 2);
+    bool sounding = !fromFirstSound_;
+    long written = 0;
+    for (long mixed = 0; written < frames && mixed < frames + 10L * kRate; mixed += framesPerStep_) {
+        mixer.mix(step.data(), framesPerStep_);
+        int from = 0;
+        while (!sounding && from < framesPerStep_ && step[from * 2] == 0 && step[from * 2 + 1] == 0)
+            ++from;
+        sounding = sounding || from < framesPerStep_;
+        for (int i = from; i < framesPerStep_ && written < frames; ++i, ++written) {
+            out[static_cast<size_t>(written) * 2] = step[static_cast<size_t>(i) * 2];
+            out[static_cast<size_t>(written) * 2 + 1] = step[static_cast<size_t>(i) * 2 + 1];
+        }
+    }
+    cached = out;
     return out;
+}
+
+std::vector<long> HeardSounds::dueMix(const std::vector<Due>& due) const
+{
+    std::vector<long> mix(heard_.size(), 0);
+    for (const Due& d : due) {
+        const std::vector<short> sound = render(d.name, d.end - d.frame);
+        for (long i = 0; i < (d.end - d.frame) * 2; ++i)
+            mix[static_cast<size_t>(d.frame * 2 + i)] += sound[static_cast<size_t>(i)];
+    }
+    return mix;
+}
+
+HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, const char* stops, long from, long to,
+                                       long apart) const
+{
+    const long total = framesHeard();
+    const long window = kRate / 10;
+    const long chunk = SoundTrack::kChunk;
+    const long reach = apart / chunk * chunk;
+    // Each sound from `reach` before its start: the sounds after the first
+    // may start that much earlier than it.
+    std::vector<std::vector<short>> sounds;
+    for (const std::string& name : names) {
+        std::vector<short> sound(static_cast<size_t>(reach) * 2, 0);
+        const std::vector<short> own = render(name, window + reach);
+        sound.insert(sound.end(), own.begin(), own.end());
+        sounds.push_back(sound);
+    }
+    // The sounds these start again or stop are cut where they start: out
+    // of every window looked at but the stopping one, which plays on up to
+    // its stop.
+    std::vector<Due> others;
+    std::vector<Due> stopping;
+    for (const Due& d : dueSounds()) {
+        if (stops && d.name == stops)
+            stopping.push_back(d);
+        else if (std::find(names.begin(), names.end(), d.name) == names.end())
+            others.push_back(d);
+    }
+    const std::vector<long> othersMix = dueMix(others);
+    const std::vector<long> stoppingMix = dueMix(stopping);
+
+    // The offsets tried: of each sound after the first, and of the stop.
+    std::vector<std::vector<long>> tries(1, std::vector<long>(names.size() + 1, 0));
+    for (size_t n = 1; n <= names.size(); ++n) {
+        if (n == names.size() && !stops)
+            break;
+        std::vector<std::vector<long>> more;
+        const long least = n == names.size() ? 0 : -reach;
+        for (const std::vector<long>& t : tries)
+            for (long d = least; d <= reach; d += chunk) {
+                more.push_back(t);
+                more.back()[n] = d;
+            }
+        tries = more;
+    }
+
+    const long first = std::max(0L, from);
+    const long last = std::min(total - window - reach, to);
+    Found found;
+    found.starts.assign(names.size(), first);
+    double least = -1.0;
+    std::vector<double> rest(static_cast<size_t>(window) * 2);
+    for (long at = first; at <= last; ++at) {
+        for (size_t i = 0; i < rest.size(); ++i) {
+            const size_t k = static_cast<size_t>(at * 2) + i;
+            rest[i] = heard_[k] - static_cast<double>(othersMix[k]);
+        }
+        for (const std::vector<long>& t : tries) {
+            const long stopAt = stops ? t[names.size()] : 0;
+            double residual = 0.0;
+            for (long i = 0; i < window * 2 && (least < 0.0 || residual < least); ++i) {
+                double d = rest[static_cast<size_t>(i)];
+                for (size_t n = 0; n < names.size(); ++n)
+                    d -= sounds[n][static_cast<size_t>(reach * 2 + i - t[n] * 2)];
+                if (i < stopAt * 2)
+                    d -= static_cast<double>(stoppingMix[static_cast<size_t>(at * 2 + i)]);
+                residual += d * d;
+            }
+            // The first of equally close frames: the same sound heard
+            // again later is a later moment's.
+            if (least < 0.0 || residual < least) {
+                least = residual;
+                for (size_t n = 0; n < names.size(); ++n)
+                    found.starts[n] = at + t[n];
+                found.stop = stops ? at + stopAt : -1;
+            }
+        }
+    }
+    return found;
 }
 
 std::vector<HeardSounds::Due> HeardSounds::dueSounds() const
@@ -127,12 +236,7 @@ std::string HeardSounds::judge() const
         for (const auto& entry : longest)
             alone[entry.first] = render(entry.first, entry.second);
     }
-    std::vector<long> expected(heard_.size(), 0);
-    for (const Due& d : due) {
-        const std::vector<short>& sound = alone[d.name];
-        for (long i = 0; i < (d.end - d.frame) * 2; ++i)
-            expected[static_cast<size_t>(d.frame * 2 + i)] += sound[static_cast<size_t>(i)];
-    }
+    const std::vector<long> expected = dueMix(due);
 
     std::string faults;
     char line[512];

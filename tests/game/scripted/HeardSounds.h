@@ -34,7 +34,27 @@ public:
     // The mix as heard: a step of framesPerStep frames is appended,
     // following the moment given.
     short* nextStep(const std::string& moment);
+    // Or the whole of it at once, as a sound card's output took it, without
+    // its silences: each sound is then rendered from its first frame that
+    // is not silence.
+    void setHeardWithoutSilences(std::vector<short> frames)
+    {
+        heard_ = std::move(frames);
+        fromFirstSound_ = true;
+    }
     long framesHeard() const { return static_cast<long>(heard_.size() / 2); }
+
+    // Where the named sounds, started in one game frame (and stopping
+    // another there), are heard first from frame `from` to `to`: where what
+    // is heard, less the other sounds due, is closest to them. A sound
+    // card's output takes the mix a piece at a time as the game goes on,
+    // so the sounds after the first may start (and the stop come) up to
+    // `apart` frames from it, in steps of the mixer's chunk.
+    struct Found {
+        std::vector<long> starts;  // a frame for each name
+        long stop = -1;
+    };
+    Found locate(const std::vector<std::string>& names, const char* stops, long from, long to, long apart) const;
     const std::vector<short>& heard() const { return heard_; }
 
     // Empty when every due sound is heard from its very frame, on both
@@ -58,6 +78,8 @@ private:
     // after its end).
     std::vector<short> render(const std::string& name, long frames) const;
     std::vector<Due> dueSounds() const;
+    // The due sounds summed, unclipped (interleaved, as long as the mix).
+    std::vector<long> dueMix(const std::vector<Due>& due) const;
     std::string momentOf(long frame) const;
 
     int framesPerStep_;
@@ -65,6 +87,8 @@ private:
     std::vector<Due> starts_;
     std::vector<std::pair<std::string, long>> stops_;
     std::vector<short> heard_;
+    mutable std::map<std::string, std::vector<short>> rendered_;
+    bool fromFirstSound_ = false;
     std::vector<std::string> moments_;
 };
 
