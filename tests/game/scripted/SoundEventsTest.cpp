@@ -322,7 +322,8 @@ void waitForTheMomentsMixed()
     const DWORD began = GetTickCount();
     for (int mixes = 0; mixes < 5;) {
         if (GetTickCount() - began > 20000) {
-            cardStalled = "the sound card took nothing of " + moments.back().what + " in 20 s";
+            cardStalled = "nothing was mixed in 20 s after " + moments.back().what +
+                          ": its sound does not play, or the sound card took nothing";
             return;
         }
         Sleep(1);
