@@ -17,6 +17,9 @@
 // of those sounds alone from quorin.zip and holds their sum, placed at
 // those frames, against the mix: each must be heard from its very frame on
 // both sides, and nothing else anywhere.
+//
+// racer_d3d's program plays the same game a second time through its own
+// sound output, waveOut, into a file (the last test below).
 #include "HeardSounds.h"
 #include "ScriptedRace.h"
 #include "ScriptedSteps.h"
@@ -67,8 +70,8 @@ HeardSounds heard(framesPerStep);
 LosingSteer losing;
 std::string soundsMissing;
 bool deviceFound = false;
-// The script takes the mix itself (in step), or a sound card takes it (in
-// real time).
+// The script takes the mix itself (in step), or a sound card takes it at
+// its own pace, the game kept at that pace.
 bool mixTaken = true;
 // The game's seconds of this frame and of the frame before.
 float now = 0.0f;
@@ -285,14 +288,15 @@ long cardFramesTaken()
     return static_cast<long>(((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) / 4);
 }
 
-// The game goes no faster than the card takes the sound: a frame each
-// frame's length of it, so that what the game does in different frames is
-// not heard at once.
+// The game goes no faster than the card takes sound, a frame's length of
+// it a frame, so that it does not run far ahead of what is heard (the card
+// is also given silence of Wine's own, so this keeps no sounds apart:
+// waitForTheMomentsMixed does).
 void keepPaceWithTheCard()
 {
     if (cardFile.empty() || !cardStalled.empty())
         return;
-    cardFramesWanted = std::max(cardFramesWanted + framesPerStep, 0L);
+    cardFramesWanted += framesPerStep;
     const DWORD began = GetTickCount();
     while (cardFramesTaken() < cardFramesWanted) {
         if (GetTickCount() - began > 20000) {
