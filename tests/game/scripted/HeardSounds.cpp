@@ -17,9 +17,9 @@ const long kHeardWindow = HeardSounds::kRate / 4;
 const double kHeardLeast = 0.9;
 const double kHeardMost = 1.1;
 // A step of the mix differs from what is due when the difference holds
-// more than this share of the due energy, or more than a couple of steps
-// of the 16-bit scale on average (quiet steps).
-const double kResidualShare = 1e-3;
+// more than a share of the due energy (a thousandth, HeardSounds's
+// residualShare_), or more than a couple of steps of the 16-bit scale on
+// average (quiet steps).
 const double kResidualFloor = 4.0;
 // How far, in steps, a sound not heard at its frame is looked for, to say
 // where it is heard instead.
@@ -322,7 +322,7 @@ std::string HeardSounds::judge() const
                 diff += (heard_[k] - want) * (heard_[k] - want);
                 dueEnergy += want * want;
             }
-            differs = diff > kResidualShare * dueEnergy + kResidualFloor * kResidualFloor * static_cast<double>(n);
+            differs = diff > residualShare_ * dueEnergy + kResidualFloor * kResidualFloor * static_cast<double>(n);
         }
         if (differs) {
             if (runStart < 0) {

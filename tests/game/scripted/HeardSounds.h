@@ -36,11 +36,14 @@ public:
     short* nextStep(const std::string& moment);
     // Or the whole of it at once, as a sound card's output took it, without
     // its silences: each sound is then rendered from its first frame that
-    // is not silence.
+    // is not silence, and what is heard may differ from what is due by a
+    // hundredth of its energy (the card's pieces may slip a few frames
+    // where they are joined).
     void setHeardWithoutSilences(std::vector<short> frames)
     {
         heard_ = std::move(frames);
         fromFirstSound_ = true;
+        residualShare_ = 1e-2;
     }
     long framesHeard() const { return static_cast<long>(heard_.size() / 2); }
 
@@ -89,6 +92,7 @@ private:
     std::vector<short> heard_;
     mutable std::map<std::string, std::vector<short>> rendered_;
     bool fromFirstSound_ = false;
+    double residualShare_ = 1e-3;
     std::vector<std::string> moments_;
 };
 
