@@ -17,9 +17,9 @@ const long kHeardWindow = HeardSounds::kRate / 4;
 const double kHeardLeast = 0.9;
 const double kHeardMost = 1.1;
 // A step of the mix differs from what is due when the difference holds
-// more than a share of the due energy (a thousandth, HeardSounds's
-// residualShare_), or more than a couple of steps of the 16-bit scale on
-// average (quiet steps).
+// more than a share of the due energy (residualShare_: a thousandth, a
+// hundredth for a sound card's output), or more than a couple of steps of
+// the 16-bit scale on average (quiet steps).
 const double kResidualFloor = 4.0;
 // How far, in steps, a sound not heard at its frame is looked for, to say
 // where it is heard instead.
