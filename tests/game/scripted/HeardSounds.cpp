@@ -116,12 +116,13 @@ std::vector<long> HeardSounds::dueMix(const std::vector<Due>& due) const
 }
 
 HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, const char* stops, long from, long to,
-                                       long apart) const
+                                       long apart, long stopAfter) const
 {
     const long total = framesHeard();
     const long window = kRate / 10;
     const long chunk = SoundTrack::kChunk;
     const long reach = apart / chunk * chunk;
+    const long stopReach = stopAfter / chunk * chunk;
     // Each sound from `reach` before its start: the sounds after the first
     // may start that much earlier than it.
     std::vector<std::vector<short>> sounds;
@@ -152,8 +153,9 @@ HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, co
             break;
         std::vector<std::vector<long>> more;
         const long least = n == names.size() ? 0 : -reach;
+        const long most = n == names.size() ? stopReach : reach;
         for (const std::vector<long>& t : tries)
-            for (long d = least; d <= reach; d += chunk) {
+            for (long d = least; d <= most; d += chunk) {
                 more.push_back(t);
                 more.back()[n] = d;
             }
@@ -161,21 +163,17 @@ HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, co
     }
 
     const long first = std::max(0L, from);
-    const long last = std::min(total - window - reach, to);
+    const long last = std::min(total - window, to);
     Found found;
     found.starts.assign(names.size(), first);
     double least = -1.0;
-    std::vector<double> rest(static_cast<size_t>(window) * 2);
     for (long at = first; at <= last; ++at) {
-        for (size_t i = 0; i < rest.size(); ++i) {
-            const size_t k = static_cast<size_t>(at * 2) + i;
-            rest[i] = heard_[k] - static_cast<double>(othersMix[k]);
-        }
         for (const std::vector<long>& t : tries) {
             const long stopAt = stops ? t[names.size()] : 0;
             double residual = 0.0;
             for (long i = 0; i < window * 2 && (least < 0.0 || residual < least); ++i) {
-                double d = rest[static_cast<size_t>(i)];
+                const size_t k = static_cast<size_t>(at * 2 + i);
+                double d = heard_[k] - static_cast<double>(othersMix[k]);
                 for (size_t n = 0; n < names.size(); ++n)
                     d -= sounds[n][static_cast<size_t>(reach * 2 + i - t[n] * 2)];
                 if (i < stopAt * 2)

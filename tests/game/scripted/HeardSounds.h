@@ -51,13 +51,15 @@ public:
     // another there), are heard first from frame `from` to `to`: where what
     // is heard, less the other sounds due, is closest to them. A sound
     // card's output takes the mix a piece at a time as the game goes on,
-    // so the sounds after the first may start (and the stop come) up to
-    // `apart` frames from it, in steps of the mixer's chunk.
+    // so the sounds after the first may start up to `apart` frames from
+    // it, and the stop up to `stopAfter` frames after it, in steps of the
+    // mixer's chunk.
     struct Found {
         std::vector<long> starts;  // a frame for each name
         long stop = -1;
     };
-    Found locate(const std::vector<std::string>& names, const char* stops, long from, long to, long apart) const;
+    Found locate(const std::vector<std::string>& names, const char* stops, long from, long to, long apart,
+                 long stopAfter) const;
     const std::vector<short>& heard() const { return heard_; }
 
     // Empty when every due sound is heard from its very frame, on both

@@ -60,9 +60,13 @@ const uint32_t frameMilliseconds = 20;
 const float frameSeconds = static_cast<float>(frameMilliseconds) * 0.001f;
 const int framesPerStep = HeardSounds::kRate * static_cast<int>(frameMilliseconds) / 1000;
 // A sound card takes the mix a piece at a time while the game goes on: of
-// two sounds started (or one started, one stopped) in one frame, the second
-// may be heard a piece later.
+// two sounds started in one frame, one after the other, the second may be
+// heard a piece or two later; a sound stopped in the frame in which another
+// starts some pieces later (the menu music stops as the frame is played,
+// after the click of its Enter, whose key the script gives), more on a busy
+// machine.
 const long soundsApartInAFrame = 2048;
+const long stopAfterInAFrame = HeardSounds::kRate / 4;
 
 ScriptedRun run(3000, 600.0);
 ScriptedSteps& steps = run.steps;
@@ -474,7 +478,7 @@ TEST(SoundEvents, EachEventIsHeardInItsOrderThroughTheSoundCard)
     std::string where;
     for (Moment& m : moments) {
         const HeardSounds::Found found =
-            heard.locate(m.starts, m.stops, from, heard.framesHeard(), soundsApartInAFrame);
+            heard.locate(m.starts, m.stops, from, heard.framesHeard(), soundsApartInAFrame, stopAfterInAFrame);
         m.frame = found.starts[0];
         from = m.frame + 1;
         for (size_t n = 0; n < m.starts.size(); ++n)
