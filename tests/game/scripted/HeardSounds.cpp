@@ -104,6 +104,26 @@ std::vector<short> HeardSounds::render(const std::string& name, long frames) con
     return out;
 }
 
+long HeardSounds::leadingSilence(const std::string& name) const
+{
+    const Sound& sound = sounds_.at(name);
+    SoundMixer mixer(kRate);
+    const long size = static_cast<long>(sound.bytes.size());
+    SoundTrack* track = sound.module ? mixer.loadModule(sound.bytes.data(), size, true)
+                                     : mixer.openStream(sound.bytes.data(), size);
+    if (!track || !mixer.play(track))
+        return 0;
+    std::vector<short> step(static_cast<size_t>(framesPerStep_) * 2);
+    long silent = 0;
+    for (int steps = 0; steps < kRate / framesPerStep_; ++steps) {
+        mixer.mix(step.data(), framesPerStep_);
+        for (int i = 0; i < framesPerStep_; ++i, ++silent)
+            if (step[static_cast<size_t>(i) * 2] != 0 || step[static_cast<size_t>(i) * 2 + 1] != 0)
+                return silent;
+    }
+    return silent;
+}
+
 std::vector<long> HeardSounds::dueMix(const std::vector<Due>& due) const
 {
     std::vector<long> mix(heard_.size(), 0);
@@ -123,12 +143,19 @@ HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, co
     const long chunk = SoundTrack::kChunk;
     const long reach = apart / chunk * chunk;
     const long stopReach = stopAfter / chunk * chunk;
-    // Each sound from `reach` before its start: the sounds after the first
+    // The sounds start (and stop) a whole number of chunks apart where they
+    // begin, before the silence they may begin with, which is not rendered
+    // when the mix heard is without its silences.
+    std::vector<long> lead;
+    for (const std::string& name : names)
+        lead.push_back(fromFirstSound_ ? leadingSilence(name) : 0);
+    const long most = reach + *std::max_element(lead.begin(), lead.end());
+    // Each sound from `most` before its start: the sounds after the first
     // may start that much earlier than it.
     std::vector<std::vector<short>> sounds;
     for (const std::string& name : names) {
-        std::vector<short> sound(static_cast<size_t>(reach) * 2, 0);
-        const std::vector<short> own = render(name, window + reach);
+        std::vector<short> sound(static_cast<size_t>(most) * 2, 0);
+        const std::vector<short> own = render(name, window + most);
         sound.insert(sound.end(), own.begin(), own.end());
         sounds.push_back(sound);
     }
@@ -152,10 +179,10 @@ HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, co
         if (n == names.size() && !stops)
             break;
         std::vector<std::vector<long>> more;
-        const long least = n == names.size() ? 0 : -reach;
-        const long most = n == names.size() ? stopReach : reach;
+        const long earliest = n == names.size() ? 0 : -reach;
+        const long latest = n == names.size() ? stopReach : reach;
         for (const std::vector<long>& t : tries)
-            for (long d = least; d <= most; d += chunk) {
+            for (long d = earliest; d <= latest; d += chunk) {
                 more.push_back(t);
                 more.back()[n] = d;
             }
@@ -169,15 +196,18 @@ HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, co
     double least = -1.0;
     for (long at = first; at <= last; ++at) {
         for (const std::vector<long>& t : tries) {
-            const long stopAt = stops ? t[names.size()] : 0;
+            // Where the first sound begins, before its silence, and where
+            // each rendered sound is then placed relative to `at`.
+            const long begins = at - lead[0];
+            const long stopAt = stops ? begins + t[names.size()] - at : 0;
             double residual = 0.0;
             for (long i = 0; i < window * 2 && (least < 0.0 || residual < least); ++i) {
                 const size_t k = static_cast<size_t>(at * 2 + i);
                 double d = heard_[k] - static_cast<double>(othersMix[k]);
                 for (size_t n = 0; n < names.size(); ++n)
-                    d -= sounds[n][static_cast<size_t>(reach * 2 + i - t[n] * 2)];
+                    d -= sounds[n][static_cast<size_t>(most * 2 + i - (t[n] + lead[n] - lead[0]) * 2)];
                 if (i < stopAt * 2)
-                    d -= static_cast<double>(stoppingMix[static_cast<size_t>(at * 2 + i)]);
+                    d -= static_cast<double>(stoppingMix[k]);
                 residual += d * d;
             }
             // The first of equally close frames: the same sound heard
@@ -185,8 +215,8 @@ HeardSounds::Found HeardSounds::locate(const std::vector<std::string>& names, co
             if (least < 0.0 || residual < least) {
                 least = residual;
                 for (size_t n = 0; n < names.size(); ++n)
-                    found.starts[n] = at + t[n];
-                found.stop = stops ? at + stopAt : -1;
+                    found.starts[n] = begins + t[n] + lead[n];
+                found.stop = stops ? begins + t[names.size()] : -1;
             }
         }
     }

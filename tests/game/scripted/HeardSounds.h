@@ -82,6 +82,8 @@ private:
     // The sound alone from its beginning, frames long (interleaved, zeros
     // after its end).
     std::vector<short> render(const std::string& name, long frames) const;
+    // Frames of silence the sound begins with.
+    long leadingSilence(const std::string& name) const;
     std::vector<Due> dueSounds() const;
     // The due sounds summed, unclipped (interleaved, as long as the mix).
     std::vector<long> dueMix(const std::vector<Due>& due) const;
