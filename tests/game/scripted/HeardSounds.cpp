@@ -69,20 +69,24 @@ short* HeardSounds::nextStep(const std::string& moment)
     return &heard_[heard_.size() - static_cast<size_t>(framesPerStep_) * 2];
 }
 
+bool HeardSounds::playAlone(SoundMixer& mixer, const std::string& name) const
+{
+    // As the game's layer plays it: modules repeat.
+    const Sound& sound = sounds_.at(name);
+    const long size = static_cast<long>(sound.bytes.size());
+    SoundTrack* track = sound.module ? mixer.loadModule(sound.bytes.data(), size, true)
+                                     : mixer.openStream(sound.bytes.data(), size);
+    return track && mixer.play(track);
+}
+
 std::vector<short> HeardSounds::render(const std::string& name, long frames) const
 {
     std::vector<short>& cached = rendered_[name];
     if (static_cast<long>(cached.size() / 2) >= frames)
         return std::vector<short>(cached.begin(), cached.begin() + frames * 2);
-    // As the game's layer plays it: modules repeat, each in steps of a game
-    // frame from its start.
     std::vector<short> out(static_cast<size_t>(frames) * 2, 0);
-    const Sound& sound = sounds_.at(name);
     SoundMixer mixer(kRate);
-    const long size = static_cast<long>(sound.bytes.size());
-    SoundTrack* track = sound.module ? mixer.loadModule(sound.bytes.data(), size, true)
-                                     : mixer.openStream(sound.bytes.data(), size);
-    if (!track || !mixer.play(track))
+    if (!playAlone(mixer, name))
         return out;
     // Mixed a game frame at a time, from the sound's first frame that is
     // not silence when the mix heard is without its silences.
@@ -106,12 +110,8 @@ std::vector<short> HeardSounds::render(const std::string& name, long frames) con
 
 long HeardSounds::leadingSilence(const std::string& name) const
 {
-    const Sound& sound = sounds_.at(name);
     SoundMixer mixer(kRate);
-    const long size = static_cast<long>(sound.bytes.size());
-    SoundTrack* track = sound.module ? mixer.loadModule(sound.bytes.data(), size, true)
-                                     : mixer.openStream(sound.bytes.data(), size);
-    if (!track || !mixer.play(track))
+    if (!playAlone(mixer, name))
         return 0;
     std::vector<short> step(static_cast<size_t>(framesPerStep_) * 2);
     long silent = 0;

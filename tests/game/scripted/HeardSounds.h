@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class SoundMixer;
+
 class HeardSounds {
 public:
     static const int kRate = 44100;
@@ -79,6 +81,8 @@ private:
         bool module = false;
     };
 
+    // The sound started on a mixer of its own; false when it cannot be.
+    bool playAlone(SoundMixer& mixer, const std::string& name) const;
     // The sound alone from its beginning, frames long (interleaved, zeros
     // after its end).
     std::vector<short> render(const std::string& name, long frames) const;
