@@ -4,6 +4,7 @@
 #include "MenuHostScene.h"
 #include "Scene.h"
 #include "Ship.h"
+#include "SoundManager.h"
 
 #include <cstdio>
 
@@ -44,6 +45,9 @@ int quickestCrashKey(const Ship& ship, int player, float frameSeconds)
     Game* game = Game::instance();
     const float savedClock = game->clock;
     const float savedElapsed = game->lastElapsed;
+    // The copies crash unheard: the game plays nothing of the search.
+    SoundManager* sound = SoundManager::instance();
+    SoundManager::setInstance(nullptr);
     const int steers[3] = {0, Key::left, Key::right};
     const int asTaken[2][3] = {{0, Key::left, Key::right}, {0, Key::letterX, Key::letterV}};
     int best = 0;
@@ -69,6 +73,7 @@ int quickestCrashKey(const Ship& ship, int player, float frameSeconds)
     }
     game->clock = savedClock;
     game->lastElapsed = savedElapsed;
+    SoundManager::setInstance(sound);
     return best;
 }
 

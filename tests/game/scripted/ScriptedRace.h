@@ -67,7 +67,8 @@ bool atMenu(int sceneId);
 // Of the keys that steer the player's ship (none, left, right), the one
 // that, held from now on with nothing else pressed, has the ship crash
 // soonest, found by stepping a copy of it frameSeconds at a time with the
-// real physics (the game's clock is put back). 0: none. The answer is the
+// real physics (the game's clock is put back, and the copy's sounds are not
+// played). 0: none. The answer is the
 // key as the game takes it for that player (Key::letterX and Key::letterV
 // steer the second player).
 int quickestCrashKey(const Ship& ship, int player, float frameSeconds);
