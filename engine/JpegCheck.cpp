@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstddef>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
@@ -32,6 +33,7 @@ bool reportsDamage(int code)
     case JWRN_JPEG_EOF:
     case JWRN_NOT_SEQUENTIAL:
     case JWRN_BOGUS_PROGRESSION:
+    case JWRN_BOGUS_ICC:         // an ICC profile's markers out of their sequence
         return true;
     default:
         return false;
@@ -76,6 +78,7 @@ bool readAll(const unsigned char* bytes, size_t size, Reports& reports)
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, const_cast<unsigned char*>(bytes), static_cast<unsigned long>(size));
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&info, TRUE);
     info.scale_num = 1;
     info.scale_denom = 8;
@@ -87,6 +90,13 @@ bool readAll(const unsigned char* bytes, size_t size, Reports& reports)
                                             info.output_width * info.output_components, 1);
     while (info.output_scanline < info.output_height)
         jpeg_read_scanlines(&info, row, 1);
+    // The colour profile's markers, which libjpeg checks only when asked
+    // for the profile (as djpeg -icc does, at this point); it warns before
+    // it allocates.
+    JOCTET* profile = nullptr;
+    unsigned int profileSize = 0;
+    if (jpeg_read_icc_profile(&info, &profile, &profileSize))
+        std::free(profile);
     // The end marker, and whatever lies between the last scan and it.
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

@@ -12,7 +12,8 @@
 // (every code of the scans is still decoded, the transform is the
 // cheapest), and gives the first report of damaged or missing data in
 // libjpeg's own words, the ones djpeg prints: "Corrupt JPEG data: ...",
-// "Premature end of JPEG file", and the inconsistent scan parameters.
+// "Premature end of JPEG file", and the inconsistent scan parameters. The
+// markers of an ICC colour profile are checked too, as djpeg -icc does.
 // Other warnings (an unknown JFIF revision, say) are no damage.
 class JpegCheck {
 public:

@@ -3,12 +3,14 @@
 #include "FileSystem.h"
 #include "HostFiles.h"
 #include "Image.h"
+#include "JpegCheck.h"
 #include "MemoryFileSystem.h"
 #include "PictureHeader.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -289,40 +291,62 @@ TEST(ImageDecoding, ReadableFormatsDecodeAndLeaveNothingBehind)
     EXPECT_EQ(DevilMemory::strayFrees(), stray);
 }
 
-// JPEGs written by cjpeg and jpegtran, some with their scan data damaged
-// (fixtures/jpegs/make_jpegs.py): each one djpeg warns about is refused in
-// the words of its warning, and each it decodes silently reads, restart
-// markers and progressive scans included.
+// JPEGs written by cjpeg and jpegtran, then damaged so that djpeg gives
+// each of libjpeg's warnings of damaged or missing data, and a few it reads
+// without a word or with a warning of no damage (fixtures/jpegs/make_jpegs.py
+// walks jerror.h's list): each damaged one is refused, in the words of
+// djpeg's first warning where libjpeg reads it; the others read, restart
+// markers, progressive scans and colour profiles included. The engine's
+// own reading of the markers refuses two first: a file cut short, and an
+// arithmetic-coded one.
 TEST(ImageDecoding, RefusesTheJpegsDjpegFindsDamaged)
 {
+    const std::map<std::string, std::string> refusedBeforeLibjpeg = {
+        {"file-cut.jpg", "the JPEG ends before its end marker (cut short)"},
+        {"arithmetic-bit-flipped.jpg",
+         "a lossless, hierarchical or arithmetic-coded JPEG; baseline and progressive JPEGs are read"},
+    };
     const std::string folder = QUORIN_JPEG_FIXTURES;
     std::istringstream manifest(readHostFile(folder + "/manifest.txt"));
-    int damaged = 0, sound = 0;
+    int damaged = 0, read = 0;
     std::string line;
     while (std::getline(manifest, line)) {
-        const size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        const std::string name = line.substr(0, tab), warning = line.substr(tab + 1);
-        SCOPED_TRACE(name);
+        // Name, verdict, libjpeg's code of djpeg's first warning, the warning.
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');)
+            fields.push_back(field);
+        fields.resize(4);
+        const std::string& name = fields[0];
+        const std::string& warning = fields[3];
+        SCOPED_TRACE(name + ", " + fields[2]);
         const std::string bytes = readHostFile(folder + "/" + name);
         ASSERT_FALSE(bytes.empty());
+        const std::string libjpegSays =
+            JpegCheck::problem(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         testing::internal::CaptureStderr();
         std::unique_ptr<Image> image(loadImage(DataFile(name, bytes.data(), static_cast<int>(bytes.size())), true));
         const std::string said = testing::internal::GetCapturedStderr();
-        if (warning == "clean") {
-            ++sound;
+        if (fields[1] == "read") {
+            ++read;
+            EXPECT_EQ(libjpegSays, "");
             ASSERT_NE(image, nullptr) << said;
             EXPECT_EQ(image->width(), 64);
             EXPECT_EQ(image->height(), 48);
             EXPECT_EQ(said, "");
         } else {
+            ASSERT_EQ(fields[1], "damaged");
             ++damaged;
+            const std::string words = "the JPEG picture is damaged (libjpeg: \"" + warning + "\")";
+            EXPECT_EQ(libjpegSays, words);
             EXPECT_EQ(image, nullptr);
-            EXPECT_EQ(said, "image " + name + ": the JPEG picture is damaged (libjpeg: \"" + warning + "\")\n");
+            const auto first = refusedBeforeLibjpeg.find(name);
+            EXPECT_EQ(said, "image " + name + ": " + (first != refusedBeforeLibjpeg.end() ? first->second : words) +
+                                "\n");
         }
     }
-    EXPECT_EQ(damaged, 4);
-    EXPECT_EQ(sound, 3);
+    EXPECT_EQ(damaged, 10);
+    EXPECT_EQ(read, 6);
 }
 
 // A panorama of 8192 x 4096 (through the library) and a 6000 x 4000
