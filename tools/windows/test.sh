@@ -39,8 +39,10 @@ bash "$ROOT/tools/windows/build.sh"
 
 # racer_d3d_race_frames holds racer_d3d's scripted race frames against
 # racer_gl's, which the native suite leaves behind (tools/test.sh runs it
-# first); without them that test is skipped, or fails under QUORIN_NO_SKIP.
+# first); without them that test is skipped (ctest counts it so, and the
+# reason is told again after the suite), or fails under QUORIN_NO_SKIP.
 GL_FRAMES="${QUORIN_GL_RACE_FRAMES:-$ROOT/build/test/shots/racer_gl-race}"
+gl_frames_missing=0
 if compgen -G "$GL_FRAMES/*.ppm" >/dev/null; then
   echo "windows tests: racer_d3d's race frames are compared with racer_gl's from the native suite, in $GL_FRAMES"
 else
@@ -48,6 +50,7 @@ else
        "run the native suite first (tools/test.sh, or ctest -R racer_gl_race_frames in build/test)" \
        "or name a folder of them in QUORIN_GL_RACE_FRAMES; until then racer_d3d_race_frames is skipped" \
        "(and fails when QUORIN_NO_SKIP is set)"
+  gl_frames_missing=1
 fi
 
 export WINEDEBUG=-all
@@ -105,7 +108,11 @@ export QUORIN_WINE_RERUN_LOG="$BUILD/wine-reruns.log"
 rm -f "$QUORIN_WINE_RERUN_LOG"
 cd "$BUILD"
 status=0
-ctest --output-on-failure -j"$JOBS" --timeout 1200 "$@" || status=$?
+ctest --output-on-failure -j"$JOBS" --timeout 1200 "$@" | tee "$BUILD/ctest-output.log" || status=${PIPESTATUS[0]}
+if [ $gl_frames_missing = 1 ] && grep -q -- '- racer_d3d_race_frames (Skipped)' "$BUILD/ctest-output.log"; then
+  echo "windows tests: racer_d3d_race_frames was skipped: it compares racer_d3d's race frames with racer_gl's," \
+       "and $GL_FRAMES holds none (run the native suite first, or name a folder of them in QUORIN_GL_RACE_FRAMES)"
+fi
 if [ -s "$QUORIN_WINE_RERUN_LOG" ]; then
   echo "windows tests: ******** Wine could not start $(wc -l <"$QUORIN_WINE_RERUN_LOG") test program(s) the first time; each ran again once: ********"
   sed 's/^/windows tests:   /' "$QUORIN_WINE_RERUN_LOG"
