@@ -396,6 +396,12 @@ public:
         checkLights();
         checkMatrices();
         checkRenderTargetFlip();
+        spoilSamplerStates(0, true);
+    }
+    void frame() override
+    {
+        if (frames == 1)
+            checkSamplerStates();
     }
 
     void checkTexture()
@@ -675,6 +681,74 @@ public:
         setTextureStage(0);
         delete target;
         delete ordinary;
+    }
+
+    // States the device never sets, so that each state read back below is
+    // one the device set: point filters, mirrored addressing.
+    void spoilSamplerStates(int stage, bool mipmaps)
+    {
+        IDirect3DDevice9* device = d3dDevice();
+        device->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+        if (mipmaps)
+            device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRROR);
+        device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_MIRROR);
+    }
+
+    // Each stage's filters and addressing as Direct3D holds them where
+    // something is drawn: every frame starts with stage 0 filtering
+    // linearly without mipmaps (onInit spoilt them); a stage chosen filters
+    // linearly, and the texture mode set on it gives its addressing, for a
+    // texture and for a render target alike.
+    void checkSamplerStates()
+    {
+        IDirect3DDevice9* device = d3dDevice();
+        const D3DSAMPLERSTATETYPE types[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER,
+                                             D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV};
+        const char* const names[] = {"min filter", "mag filter", "mip filter", "address u", "address v"};
+        const DWORD notSet = 0xFFFFFFFFu;
+        auto expectStates = [&](int stage, const DWORD (&expected)[5], const std::string& when) {
+            for (int i = 0; i < 5; ++i) {
+                if (expected[i] == notSet)
+                    continue;
+                DWORD value = 99;
+                device->GetSamplerState(stage, types[i], &value);
+                EXPECT_EQ(value, expected[i]) << "stage " << stage << ", " << names[i] << ", " << when;
+            }
+        };
+        const DWORD atFrameStart[5] = {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE, notSet, notSet};
+        expectStates(0, atFrameStart, "as the frame starts");
+
+        struct Mode {
+            RenderStateValue value;
+            const char* name;
+            DWORD address;
+        };
+        const Mode modes[] = {{RenderStateValue::textureWrap, "wrap", D3DTADDRESS_WRAP},
+                              {RenderStateValue::textureClamp, "clamp", D3DTADDRESS_CLAMP},
+                              {RenderStateValue::textureSphereMap, "sphere map", D3DTADDRESS_WRAP}};
+        const uint32_t white = 0xFFFFFFFFu;
+        Texture* textures[] = {createTexture(false, &white, 1, 1), createTexture(true, nullptr, 16, 16)};
+        for (int stage : {0, 1}) {
+            for (const Mode& mode : modes) {
+                for (Texture* texture : textures) {
+                    spoilSamplerStates(stage, false);
+                    setTextureStage(stage);
+                    setRenderState(RenderStateType::textureMode, mode.value);
+                    setTexture(texture);
+                    const DWORD expected[5] = {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE, mode.address,
+                                               mode.address};
+                    expectStates(stage, expected,
+                                 std::string(mode.name) + (texture->isRenderTarget() ? ", render target" : ", texture"));
+                    setTexture(nullptr);
+                }
+            }
+        }
+        setRenderState(RenderStateType::textureMode, RenderStateValue::textureWrap);
+        setTextureStage(0);
+        for (Texture* texture : textures)
+            delete texture;
     }
 };
 

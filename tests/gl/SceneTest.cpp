@@ -293,6 +293,7 @@ class StateDevice : public TestDevice {
 public:
     GLint wrapAfterClampAndWrap = 0;
     GLint wrapAfterClamp = 0;
+    GLint filters[2] = {};
     bool lightingWhileLight2On = false;
     bool lightingAfterAllOff = true;
 
@@ -306,6 +307,8 @@ public:
         setRenderState(RenderStateType::textureMode, RenderStateValue::textureWrap);
         setTexture(first);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapAfterClampAndWrap);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filters[0]);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filters[1]);
         setRenderState(RenderStateType::textureMode, RenderStateValue::textureClamp);
         setTexture(second);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapAfterClamp);
@@ -332,6 +335,8 @@ TEST(GlStates, PendingTextureModesAndLightingFollowWhatWasSet)
     ASSERT_EQ(device.start(), 0);
     EXPECT_EQ(device.wrapAfterClampAndWrap, GL_REPEAT);
     EXPECT_EQ(device.wrapAfterClamp, GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(device.filters[0], GL_LINEAR) << "minification";
+    EXPECT_EQ(device.filters[1], GL_LINEAR) << "magnification";
     EXPECT_TRUE(device.lightingWhileLight2On) << "light 2 is still on";
     EXPECT_FALSE(device.lightingAfterAllOff);
     EXPECT_TRUE(device.resources().lights().empty());
