@@ -721,7 +721,7 @@ public:
         expectStates(0, atFrameStart, "as the frame starts");
 
         struct Mode {
-            RenderStateValue value;
+            int value;
             const char* name;
             DWORD address;
         };
