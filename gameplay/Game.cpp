@@ -2,6 +2,7 @@
 
 #include "Backdrop.h"
 #include "ContentError.h"
+#include "ContentText.h"
 #include "Level.h"
 #include "LoadingScreen.h"
 #include "MenuHostScene.h"
