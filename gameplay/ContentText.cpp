@@ -3,6 +3,9 @@
 #include "ContentError.h"
 #include "XmlAttribute.h"
 #include "XmlNode.h"
+#include "XmlText.h"
+
+#include "Font.h"
 
 #include <cstdlib>
 
@@ -84,4 +87,69 @@ int contentAttributeInt(XmlNode* element, const char* attribute, const std::stri
         return 0;
     }
     return found->valueAsInt();
+}
+
+namespace {
+
+// The default glyph set of the game's fonts, as a player reads it.
+const char* const drawnCharacters =
+    "the fonts draw the letters A-Z and a-z, the digits, the space, "
+    "& ~ \" # ' { ( [ - | _ \\ @ ) ] = + } ^ $ * % ! : ; . , ? / and \xC3\xA9 \xC3\xA8 \xC3\xA7 \xC3\xA0 \xC3\xB9";
+
+std::string noGlyph(unsigned char c, const std::string& fontName)
+{
+    return "the character " + characterShown(c) + " has no glyph in the font " + fontName + " (" +
+           drawnCharacters + ")";
+}
+
+// "Ã©" for "é": bytes that are a UTF-8 character when read one by one.
+std::string misreadUtf8(const std::string& text, size_t at)
+{
+    unsigned long c;
+    const size_t length =
+        decodeUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size(), at, c);
+    if (length < 2)
+        return std::string();
+    std::string shown;
+    for (size_t k = 0; k < length; ++k)
+        appendUtf8(shown, static_cast<unsigned char>(text[at + k]));
+    std::string meant;
+    appendUtf8(meant, c);
+    return "; \"" + shown + "\" is \"" + meant +
+           "\" written in UTF-8 and read as ISO 8859-1: the file is UTF-8, so declare encoding=\"UTF-8\"";
+}
+
+} // namespace
+
+bool checkDrawn(const XmlNode* element, const std::string& where, const Font& font, const std::string& fontName)
+{
+    for (int i = 0; element && i < element->childCount(); ++i) {
+        const XmlNode* piece = element->child(static_cast<unsigned>(i));
+        if (piece->type() != XmlNode::textNode)
+            continue;
+        const std::string& text = piece->text();
+        for (size_t at = 0; at < text.size(); ++at) {
+            const unsigned char c = static_cast<unsigned char>(text[at]);
+            if (isXmlSpace(static_cast<char>(c)) || font.draws(c))
+                continue;
+            int line, column;
+            piece->placeOf(at, line, column);
+            ContentError::report("content.xml, " +
+                                 xmlLocation(line, column, "element \"" + element->name() + "\" in " + where + ": " +
+                                                               noGlyph(c, fontName) + misreadUtf8(text, at)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool checkDrawn(const std::string& text, const std::string& what, const Font& font, const std::string& fontName)
+{
+    for (char c : text) {
+        if (!font.draws(static_cast<unsigned char>(c))) {
+            ContentError::report(what + ": " + noGlyph(static_cast<unsigned char>(c), fontName));
+            return false;
+        }
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class Font;
 class XmlNode;
 
 // Lookups of content entries that report what is missing instead of
@@ -32,5 +33,13 @@ float contentFloat(XmlNode* from, const char* name, const std::string& where);
 int contentInt(XmlNode* from, const char* name, const std::string& where);
 // An attribute of `element` read like atoi; 0 after a report.
 int contentAttributeInt(XmlNode* element, const char* attribute, const std::string& where);
+
+// Whether `font` draws every character of the element's text (elementText).
+// The first character it does not draw is reported: the element (`where`
+// is the path of the node it was found below), the character as written
+// and as U+XXXX, its own line and column in content.xml, and `fontName`.
+bool checkDrawn(const XmlNode* element, const std::string& where, const Font& font, const std::string& fontName);
+// The same for a text of the game's own, `what` naming it.
+bool checkDrawn(const std::string& text, const std::string& what, const Font& font, const std::string& fontName);
 
 #endif

@@ -97,12 +97,16 @@ std::string shownGlyphs(const RecordingDevice& device, const Game& game)
 }
 
 // "line L, column C" of the first `marker` in an ASCII text.
-std::string place(const std::string& text, const std::string& marker)
+// A column counts characters: in UTF-8 text, the bytes that start one.
+std::string place(const std::string& text, const std::string& marker, bool utf8 = false)
 {
     const size_t at = text.find(marker);
     const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
     const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
-    return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+    long column = 1;
+    for (size_t i = lineStart; i < at; ++i)
+        column += !utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 class AuthoredContentTest : public GameFixture {
@@ -205,7 +209,7 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
         {"bare ampersand", rewritten(original, bareAmpersand),
          "content.xml, " + place(bareAmpersand, "& V") + ": an '&' that starts no reference"},
         {"euro sign in UTF-8", rewritten(original, euroSign),
-         "content.xml, " + place(euroSign, "Bolt \xE2") + ": element \"name\" holds the character U+20AC"},
+         "content.xml, " + place(euroSign, "\xE2\x82\xAC", true) + ": element \"name\" holds the character \"\xE2\x82\xAC\" (U+20AC)"},
         {"UTF-16", rewritten(original, std::string("\xFF\xFE<\0c\0/\0>\0", 10)),
          "content.xml, line 1, column 1: the text is UTF-16"},
         {"XML mesh with an undefined entity", brokenMesh,
@@ -216,9 +220,10 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
         SCOPED_TRACE(c.what);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(start(c.files));
-        testing::internal::GetCapturedStderr();
+        const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(game->contentFailed());
         EXPECT_EQ(ContentError::first().rfind(c.message, 0), 0u) << ContentError::first();
+        EXPECT_EQ(printed, ContentError::text() + "\n") << "each report printed once, by the content error";
         EXPECT_NE(ContentError::text().find(c.message), std::string::npos) << ContentError::text();
         shutdown();
         destroyGame();
