@@ -179,8 +179,8 @@ bool XmlInput::decode(const unsigned char* data, size_t size)
             if (length == 0) {
                 std::string why = "the byte " + byteName(data[at]) + " is not UTF-8";
                 if (mixedLine > 0)
-                    why += ", but the text holds UTF-8 at " + xmlLocation(mixedLine, mixedColumn, "") +
-                           "it mixes two encodings (save it as UTF-8)";
+                    why += ", but the text holds UTF-8 at " + placeName(mixedLine, mixedColumn) +
+                           ": it mixes two encodings (save it as UTF-8)";
                 return refuse(line, column, why);
             }
         } else if (encoding == Encoding::ascii && c >= 0x80) {

@@ -84,6 +84,13 @@ bool XmlScanner::refuseAt(int line, int column, const std::string& why)
     return false;
 }
 
+bool XmlScanner::refuseAtEnd(const std::string& why)
+{
+    while (at_ < text_->size())
+        step();
+    return refuse(why);
+}
+
 bool XmlScanner::refuseCharacter(int line, int column, const std::string& what, unsigned long c)
 {
     return refuseAt(line, column, what + " holds the character " + characterShown(c) + latin1Lack + hint_);
@@ -239,7 +246,7 @@ bool XmlScanner::comment()
     const int column = column_;
     const size_t dashes = t.find("--", at_ + 4);
     if (dashes == std::string::npos)
-        return refuseAt(line, column, "a comment that does not end (\"-->\")");
+        return refuseAtEnd("the comment opened at " + placeName(line, column) + " does not end (\"-->\")");
     while (at_ < dashes)
         step();
     if (t.compare(at_, 3, "-->") != 0)
@@ -258,7 +265,7 @@ bool XmlScanner::cdata()
         return refuse("a CDATA section outside the root element");
     const size_t end = t.find("]]>", at_ + 9);
     if (end == std::string::npos)
-        return refuseAt(line, column, "a CDATA section that does not end (\"]]>\")");
+        return refuseAtEnd("the CDATA section opened at " + placeName(line, column) + " does not end (\"]]>\")");
     for (int k = 0; k < 9; ++k)
         step();
     std::vector<XmlTextPlace> places;
@@ -297,7 +304,7 @@ bool XmlScanner::instruction()
         return refuseAt(line, column, "a processing instruction whose name \"" + target + "\" runs into its text");
     const size_t end = t.find("?>", at_);
     if (end == std::string::npos)
-        return refuseAt(line, column, "a processing instruction that does not end (\"?>\")");
+        return refuseAtEnd("the processing instruction opened at " + placeName(line, column) + " does not end (\"?>\")");
     while (at_ < end) {
         // TinyXML would end the instruction at this '>'.
         if (t[at_] == '>')
@@ -363,7 +370,7 @@ bool XmlScanner::doctype()
         }
     }
     if (at_ >= t.size())
-        return refuseAt(line, column, "a document type declaration that does not end");
+        return refuseAtEnd("the document type declaration opened at " + placeName(line, column) + " does not end");
     step();
     return true;
 }

@@ -41,6 +41,8 @@ private:
     unsigned long character(size_t at, size_t& length) const;
     bool refuse(const std::string& why) { return refuseAt(line_, column_, why); }
     bool refuseAt(int line, int column, const std::string& why);
+    // At the end of the text, where a construct that does not end is found.
+    bool refuseAtEnd(const std::string& why);
     bool refuseCharacter(int line, int column, const std::string& what, unsigned long c);
     bool skipSpace();
     bool name(std::string& read, const char* what);

@@ -104,9 +104,14 @@ std::string characterShown(unsigned long codePoint)
     return shown + "\" (" + characterName(codePoint) + ")";
 }
 
+std::string placeName(int line, int column)
+{
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 std::string xmlLocation(int line, int column, const std::string& why)
 {
     if (line <= 0)
         return why;
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + why;
+    return placeName(line, column) + ": " + why;
 }

@@ -30,6 +30,8 @@ std::string characterName(unsigned long codePoint);
 // by its number; a control character by its number alone.
 std::string characterShown(unsigned long codePoint);
 
+// "line 41, column 15".
+std::string placeName(int line, int column);
 // "line 41, column 15: " + why; the location is left out when line is 0.
 std::string xmlLocation(int line, int column, const std::string& why);
 
