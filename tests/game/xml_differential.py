@@ -194,7 +194,7 @@ def variants(base):
     # Malformed texts, after characters of several bytes on their line.
     for name, fault, column in MALFORMED:
         for encoding in ["UTF-8", "ISO-8859-1"]:
-            for line_end in ["\n", "\r\n"]:
+            for line_end in ["\n", "\r\n", "\r"]:
                 text = "\u00e9t\u00e9<!-- \u00e0 -->" + fault
                 if encoding == "UTF-8":
                     text = "\u00e9t\u00e9<!-- \u20ac\U0001f600 -->" + fault
@@ -202,6 +202,9 @@ def variants(base):
     for name, fault in MALFORMED_FILE:
         add(name, encoded(fault(base), "UTF-8"), False)
         add(f"{name} (CRLF)", encoded(fault(base), "ISO-8859-1", "\r\n"), False)
+        # (A text ending in a lone CR: the oracle places its end before it,
+        # as a LF may still follow.)
+        add(f"{name} (CR)", encoded(fault(base).rstrip("\n"), "UTF-8", "\r"), False)
     add("a byte that is not UTF-8",
         encoded(in_text(base, "\u00e9t\u00e9 X"), "UTF-8").replace(b" X", b" \xe9X"), True)
     add("a byte past US-ASCII", encoded(base, "US-ASCII").replace(b">QUORIN<", b">QU\xc9RIN<"), True)
