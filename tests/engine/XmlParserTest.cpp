@@ -281,3 +281,16 @@ TEST(XmlParser, TextPiecesKeepTheirWhiteSpace)
     EXPECT_EQ(pieces, (std::vector<std::string>{"4:Pr\xE9parez-", "4:vous <&>", "4: \xE0 ", "3: no ", "4: d\xE9", "0:",
                                                 "4:coller "}));
 }
+
+// An instruction ends at "?>", a CDATA section at "]]>", a quoted value at
+// its quote: what looks like markup inside them is not read as such.
+TEST(XmlParser, MarkupInsideInstructionsSectionsAndValuesStaysThere)
+{
+    std::unique_ptr<XmlDocument> document = parse("<a v=\"x>y/>\"><?x > &bad; ?><b><![CDATA[?>]]></b></a>");
+    ASSERT_NE(document, nullptr);
+    XmlNode* a = document->root();
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(0)->type(), XmlNode::otherNode) << "no text beside the instruction";
+    EXPECT_EQ(a->child(1)->child(0)->text(), "?>");
+    EXPECT_EQ(a->attribute(0)->value(), "x>y/>");
+}

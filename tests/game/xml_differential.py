@@ -140,6 +140,8 @@ def variants(base):
             encoded(base.replace('<ships count="3">', f"<ships count={quote}3{ref}x{quote}>", 1), "ISO-8859-1"))
     add("quotes inside the other quotes",
         encoded(base.replace('<ships count="3">', "<ships count='3\"' note=\"'\">", 1), "UTF-8"))
+    add("markup characters in values",
+        encoded(base.replace('<ships count="3">', "<ships count=\"3>\" a='/>' b=\"?>--]]>\">", 1), "UTF-8"))
 
     # White space: around and inside texts, inside tags, in values.
     for space in WHITE_SPACE + [" \t\r\n", "\r\n\r\n"]:
