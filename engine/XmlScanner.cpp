@@ -78,6 +78,12 @@ unsigned long XmlScanner::character(size_t at, size_t& length) const
     return c;
 }
 
+void XmlScanner::stepOver(int count)
+{
+    for (int k = 0; k < count; ++k)
+        step();
+}
+
 bool XmlScanner::refuseAt(int line, int column, const std::string& why)
 {
     problem_ = xmlLocation(line, column, why);
@@ -126,6 +132,17 @@ bool XmlScanner::name(std::string& read, const char* what)
             step();
     }
     return true;
+}
+
+bool XmlScanner::nameAfter(int opener, std::string& read, const char* what, int line, int column,
+                           const char* noName)
+{
+    stepOver(opener);
+    if (name(read, what))
+        return true;
+    if (problem_.empty())
+        refuseAt(line, column, noName);
+    return false;
 }
 
 void XmlScanner::addPlace(std::vector<XmlTextPlace>& places, unsigned offset, int line, int column)
@@ -251,8 +268,7 @@ bool XmlScanner::comment()
         step();
     if (t.compare(at_, 3, "-->") != 0)
         return refuse("\"--\" inside a comment, where XML allows it only in the closing \"-->\"");
-    for (int k = 0; k < 3; ++k)
-        step();
+    stepOver(3);
     return true;
 }
 
@@ -266,8 +282,7 @@ bool XmlScanner::cdata()
     const size_t end = t.find("]]>", at_ + 9);
     if (end == std::string::npos)
         return refuseAtEnd("the CDATA section opened at " + placeName(line, column) + " does not end (\"]]>\")");
-    for (int k = 0; k < 9; ++k)
-        step();
+    stepOver(9);
     std::vector<XmlTextPlace> places;
     unsigned count = 0;
     while (at_ < end) {
@@ -279,8 +294,7 @@ bool XmlScanner::cdata()
         for (size_t k = 0; k < length; ++k)
             step();
     }
-    for (int k = 0; k < 3; ++k)
-        step();
+    stepOver(3);
     places_.push_back(std::move(places));
     return true;
 }
@@ -290,14 +304,10 @@ bool XmlScanner::instruction()
     std::string& t = *text_;
     const int line = line_;
     const int column = column_;
-    step();
-    step();
     std::string target;
-    if (!name(target, "a processing instruction's name")) {
-        if (problem_.empty())
-            refuseAt(line, column, "a '<?' without the name of a processing instruction");
+    if (!nameAfter(2, target, "a processing instruction's name", line, column,
+                   "a '<?' without the name of a processing instruction"))
         return false;
-    }
     if (lowered(target) == "xml")
         return declaration(line, column);
     if (t.compare(at_, 2, "?>") != 0 && !skipSpace())
@@ -311,8 +321,7 @@ bool XmlScanner::instruction()
             t[at_] = ' ';
         step();
     }
-    step();
-    step();
+    stepOver(2);
     return true;
 }
 
@@ -326,8 +335,7 @@ bool XmlScanner::declaration(int line, int column)
     for (;;) {
         const bool spaced = skipSpace();
         if (t.compare(at_, 2, "?>") == 0) {
-            step();
-            step();
+            stepOver(2);
             return true;
         }
         std::string word;
@@ -380,13 +388,10 @@ bool XmlScanner::startTag()
     std::string& t = *text_;
     const int line = line_;
     const int column = column_;
-    step();
     std::string element;
-    if (!name(element, "an element name")) {
-        if (problem_.empty())
-            refuseAt(line, column, "a '<' that starts no tag (a '<' in a text is written &lt;)");
+    if (!nameAfter(1, element, "an element name", line, column,
+                   "a '<' that starts no tag (a '<' in a text is written &lt;)"))
         return false;
-    }
     const std::string what = "element \"" + element + "\"";
     std::vector<std::string> attributes;
     for (;;) {
@@ -445,8 +450,7 @@ bool XmlScanner::startTag()
     }
     elementSeen_ = true;
     if (t[at_] == '/') {
-        step();
-        step();
+        stepOver(2);
         return true;
     }
     step();
@@ -461,14 +465,9 @@ bool XmlScanner::endTag()
     const std::string& t = *text_;
     const int line = line_;
     const int column = column_;
-    step();
-    step();
     std::string element;
-    if (!name(element, "an element name")) {
-        if (problem_.empty())
-            refuseAt(line, column, "an end tag that does not parse");
+    if (!nameAfter(2, element, "an element name", line, column, "an end tag that does not parse"))
         return false;
-    }
     skipSpace();
     if (at_ >= t.size() || t[at_] != '>')
         return refuseAt(line, column, "an end tag </" + element + "> that does not parse");

@@ -38,6 +38,7 @@ private:
     };
 
     void step();
+    void stepOver(int count);
     unsigned long character(size_t at, size_t& length) const;
     bool refuse(const std::string& why) { return refuseAt(line_, column_, why); }
     bool refuseAt(int line, int column, const std::string& why);
@@ -46,6 +47,10 @@ private:
     bool refuseCharacter(int line, int column, const std::string& what, unsigned long c);
     bool skipSpace();
     bool name(std::string& read, const char* what);
+    // Steps over the `opener` characters of a construct that starts at
+    // (line, column), then reads the name after them; refused with
+    // `noName` when there is none.
+    bool nameAfter(int opener, std::string& read, const char* what, int line, int column, const char* noName);
     bool reference(unsigned long& c);
     bool markup();
     bool characterData();
