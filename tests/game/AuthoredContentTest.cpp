@@ -212,6 +212,7 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
     const std::string quote1252 = replacedAll(latin1, "<item>DEUX JOUEURS", "<item>L\xE0\x92" "DEUX");
     const std::string degree = replacedAll(latin1, "<name>Arrow", "<name>Arrow 90\xB0");
     const std::string misdeclared = replacedAll(latin1, "<gameName>QUORIN", "<gameName>Pr\xC3\xA9parez");
+    const std::string quoteMisdeclared = replacedAll(latin1, "<item>DEUX JOUEURS", "<item>L\xE2\x80\x99" "DEUX");
     const std::string ascii = replacedAll(replacedAll(xml, "<?xml version=\"1.0\"?>",
                                                       "<?xml version=\"1.0\" encoding=\"us-ascii\"?>"),
                                           "<gameName>QUORIN", "<gameName>QU\xC3\xA9RIN");
@@ -245,6 +246,10 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
              noGlyph + "big (the fonts draw the letters A-Z and a-z, the digits, the space, & ~ \" # ' { ( [ - | _ \\ @ ) ] "
              "= + } ^ $ * % ! : ; . , ? / and \xC3\xA9 \xC3\xA8 \xC3\xA7 \xC3\xA0 \xC3\xB9); \"\xC3\x83\xC2\xA9\" is \"\xC3\xA9\" written in UTF-8 "
              "and read as ISO 8859-1: the file is UTF-8, so declare encoding=\"UTF-8\""},
+        {"a UTF-8 quote under an ISO 8859-1 declaration", rewritten(original, quoteMisdeclared),
+         "content.xml, " + place(quoteMisdeclared, "\x80") +
+             ": element \"item\" holds the character \"\xE2\x82\xAC\" (U+20AC), which ISO 8859-1, the game's character set, "
+             "does not have (the file looks like UTF-8 saved under an ISO-8859-1 declaration: declare encoding=\"UTF-8\")"},
         {"a byte past US-ASCII", rewritten(original, ascii),
          "content.xml, " + place(ascii, "\xC3") + ": the byte 0xC3 is not US-ASCII, the declared encoding"},
         {"undeclared, UTF-8 and bytes that are not", rewritten(original, mixed),
