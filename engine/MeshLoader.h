@@ -12,8 +12,9 @@ class MeshLoader {
 public:
     virtual ~MeshLoader();
     // A new mesh owned by the caller, or null when the file is refused
-    // (problem() says why; nothing is printed, the caller tells the player); a refused file leaves no buffer or texture
-    // behind. dynamic goes to the creation of both buffers.
+    // (problem() says why; nothing is printed, the caller tells the
+    // player); a refused file leaves no buffer or texture behind. dynamic
+    // goes to the creation of both buffers.
     virtual Mesh* load(DataFile* file, bool dynamic) = 0;
     // Why the last load refused its file, naming the file (for an XML mesh
     // that does not parse: "ships/a.msh, line 3, column 7: ..."); empty

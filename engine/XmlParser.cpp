@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -90,21 +89,10 @@ XmlDocument* TinyXmlParser::parse(const DataFile* file)
     TiXmlBase::SetCondenseWhiteSpace(false);
     parsed.Parse(text.data(), nullptr, TIXML_ENCODING_UTF8);
 
-    if (parsed.Error() && parsed.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
-        if (parsed.ErrorRow() > 0)
-            return refuse(xmlLocation(parsed.ErrorRow(), parsed.ErrorCol(), parserReason(parsed)));
-        // TinyXML places no error found at the end of the text.
-        const std::string_view all(prepared);
-        const size_t lineStart = all.rfind('\n') == std::string_view::npos ? 0 : all.rfind('\n') + 1;
-        const int line = 1 + static_cast<int>(std::count(all.begin(), all.end(), '\n'));
-        int column = 1;
-        for (size_t i = lineStart; i < all.size(); ++i)
-            column += (static_cast<unsigned char>(all[i]) & 0xC0) != 0x80;
-        const bool open = parsed.ErrorId() == TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE ||
-                          parsed.ErrorId() == TiXmlBase::TIXML_ERROR_READING_END_TAG;
-        return refuse(xmlLocation(line, column, open ? "the text ends before its elements are closed"
-                                                           : parserReason(parsed)));
-    }
+    // The scanner has read the text as XML; should TinyXML refuse it all
+    // the same, its own reason is given (at no place when it names none).
+    if (parsed.Error() && parsed.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
+        return refuse(xmlLocation(parsed.ErrorRow(), parsed.ErrorCol(), parserReason(parsed)));
 
     std::unique_ptr<XmlDocument> document(new XmlDocument);
     const TiXmlNode* first = parsed.FirstChild();
