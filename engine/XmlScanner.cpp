@@ -315,11 +315,14 @@ bool XmlScanner::instruction()
     const size_t end = t.find("?>", at_);
     if (end == std::string::npos)
         return refuseAtEnd("the processing instruction opened at " + placeName(line, column) + " does not end (\"?>\")");
+    // TinyXML ends an instruction at its first '>' and reads one whose name
+    // starts with "xml" as a declaration, quoted values and all: it is
+    // given the instruction's text as spaces (the tree keeps none of it).
     while (at_ < end) {
-        // TinyXML would end the instruction at this '>'.
-        if (t[at_] == '>')
-            t[at_] = ' ';
+        const size_t here = at_;
         step();
+        if (t[here] != '\n')
+            t[here] = ' ';
     }
     stepOver(2);
     return true;

@@ -14,10 +14,10 @@
 // fault, and what the game cannot hold: a character past ISO 8859-1 in a
 // name, an attribute value or a text, and elements nested too deep for a
 // recursive parser. TinyXML, which builds the tree afterwards, ends a
-// processing instruction or a quoted declaration value at the first '>' and
-// keeps white space in attribute values as written; the scanner rewrites
-// those characters in place (to spaces, the text keeping its length), so
-// that TinyXML reads what XML means.
+// processing instruction or a quoted document type value at the first '>'
+// and keeps white space in attribute values as written; the scanner
+// rewrites those characters in place (to spaces, the text keeping its
+// length and its lines), so that TinyXML reads what XML means.
 class XmlScanner {
 public:
     // The text is UTF-8 with '\n' line ends (XmlInput). `hint` is added to

@@ -286,11 +286,17 @@ TEST(XmlParser, TextPiecesKeepTheirWhiteSpace)
 // its quote: what looks like markup inside them is not read as such.
 TEST(XmlParser, MarkupInsideInstructionsSectionsAndValuesStaysThere)
 {
-    std::unique_ptr<XmlDocument> document = parse("<a v=\"x>y/>\"><?x > &bad; ?><b><![CDATA[?>]]></b></a>");
+    std::unique_ptr<XmlDocument> document =
+        parse("<a v=\"x>y/>\"><?x > &bad; ?><b><![CDATA[?>]]></b><?xml-x version=\"?><c/>\"?></a>");
     ASSERT_NE(document, nullptr);
     XmlNode* a = document->root();
-    ASSERT_EQ(a->childCount(), 2);
+    // Python's XML reader: a.text None, children b (text "?>") and c (tail
+    // "\"?>"), the instruction "xml-x" ending inside what looks quoted.
+    ASSERT_EQ(a->childCount(), 5);
     EXPECT_EQ(a->child(0)->type(), XmlNode::otherNode) << "no text beside the instruction";
     EXPECT_EQ(a->child(1)->child(0)->text(), "?>");
+    EXPECT_EQ(a->child(2)->type(), XmlNode::otherNode);
+    EXPECT_EQ(a->child(3)->name(), "c");
+    EXPECT_EQ(a->child(4)->text(), "\"?>");
     EXPECT_EQ(a->attribute(0)->value(), "x>y/>");
 }

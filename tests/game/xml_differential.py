@@ -51,7 +51,8 @@ REFERRED = [0x41, 0x7A, 0x3C, 0x26, 0x22, 0x27, 0x3E, 0x20, 0x09, 0x0A, 0x0D, 0x
 # Comments [15], CDATA sections [18]-[21] and processing instructions [16].
 COMMENTS = ["<!-- note -->", "<!---->", "<!-- a - b -->", "<!-- <x> & ]]> ?> -->", "<!--\n-->"]
 CDATA = ["<![CDATA[ab]]>", "<![CDATA[]]>", "<![CDATA[<&>?>--]]>", "<![CDATA[a]]b]>c]]>", "<![CDATA[ x\n y ]]>"]
-INSTRUCTIONS = ["<?pi?>", "<?pi data?>", "<?pi > &bad; ?>", "<?pi a?b>c?>", "<?pi\n<x>?>"]
+INSTRUCTIONS = ["<?pi?>", "<?pi data?>", "<?pi > &bad; ?>", "<?pi a?b>c?>", "<?pi\n<x>?>",
+                "<?xml-stylesheet href='a>b' version=\"1\"?>", "<?xml-x version=\"?>x\"?>"]
 
 ENCODINGS = ["UTF-8", "ISO-8859-1", "windows-1252", "US-ASCII"]
 
@@ -180,7 +181,9 @@ def variants(base):
         for place, put in places.items():
             if construct in CDATA and place in ("before the root", "after the root"):
                 continue
-            add(f"{construct!r} {place}", encoded(put(base, construct), "UTF-8"))
+            # (One leaves text outside the root, where the readers stop at
+            # different characters of it.)
+            add(f"{construct!r} {place}", encoded(put(base, construct), "UTF-8"), False)
     # The same in the other encodings, with letters past ASCII in a comment.
     for encoding in ENCODINGS:
         add(f"everything at once in {encoding}", encoded(in_text(
