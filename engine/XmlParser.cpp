@@ -166,7 +166,9 @@ XmlNode* TinyXmlParser::convertNode(const TiXmlNode* node)
         result->setText(latin1(node->ValueStr()));
         if (places_ && nextPlaces_ < places_->size()) {
             const std::vector<XmlTextPlace>& places = (*places_)[nextPlaces_++];
-            if (places.empty() || places.back().offset < result->text().size())
+            // A text of another length would be a text the scanner read
+            // otherwise: its places would be wrong, so it has none.
+            if (!places.empty() && places.back().offset == result->text().size())
                 result->setPlaces(places);
         }
         break;

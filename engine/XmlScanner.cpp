@@ -233,8 +233,10 @@ bool XmlScanner::characterData()
         addPlace(places, count++, line, column);
     }
     // TinyXML keeps no text node for white space alone between tags.
-    if (!blank)
+    if (!blank) {
+        places.push_back(XmlTextPlace{count, line_, column_});
         places_.push_back(std::move(places));
+    }
     return true;
 }
 
@@ -294,6 +296,7 @@ bool XmlScanner::cdata()
         for (size_t k = 0; k < length; ++k)
             step();
     }
+    places.push_back(XmlTextPlace{count, line_, column_});
     stepOver(3);
     places_.push_back(std::move(places));
     return true;

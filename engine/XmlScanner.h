@@ -28,7 +28,8 @@ public:
     const std::string& problem() const { return problem_; }
     // The places of the characters of each text that becomes a text node
     // (character data that is not all white space, and every CDATA
-    // section), in document order.
+    // section), in document order; the last place of each list is the one
+    // just past the text, its offset the text's length.
     const std::vector<std::vector<XmlTextPlace>>& textPlaces() const { return places_; }
 
 private:

@@ -3,7 +3,8 @@
 // line, "== <file>", then either "refused <line> <column> <why>" or every
 // element in document order, one line each: its depth, its name, its
 // attributes in order, its text as the game reads it (elementText) and the
-// number of its entries (contentEntries). Texts are printed as UTF-8 with
+// number of its entries (contentEntries), and a line for any text that does
+// not know where its characters stand in the file. Texts are printed as UTF-8 with
 // '\', line feed, carriage return and tab escaped.
 #include "ContentText.h"
 
@@ -55,6 +56,17 @@ void print(const XmlNode* element, int depth)
     line += " text=[" + shown(elementText(element)) + "] entries=" +
             std::to_string(contentEntries(element).size());
     std::printf("%s\n", line.c_str());
+    // Every character of a text knows its place in the file.
+    for (int i = 0; i < element->childCount(); ++i) {
+        const XmlNode* piece = element->child(static_cast<unsigned>(i));
+        if (piece->type() != XmlNode::textNode || piece->text().empty())
+            continue;
+        int first, last, column;
+        piece->placeOf(0, first, column);
+        piece->placeOf(piece->text().size() - 1, last, column);
+        if (first <= 0 || last < first)
+            std::printf("a text of <%s> without its places\n", shown(element->name()).c_str());
+    }
     for (const XmlNode* entry : contentEntries(element))
         print(entry, depth + 1);
 }
