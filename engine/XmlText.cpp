@@ -22,17 +22,6 @@ std::string lowered(std::string_view text)
     return result;
 }
 
-bool startsWithNoCase(std::string_view text, size_t at, std::string_view word)
-{
-    return at <= text.size() && text.size() - at >= word.size() && lowered(text.substr(at, word.size())) == word;
-}
-
-size_t skipPast(std::string_view text, size_t at, std::string_view end)
-{
-    const size_t found = text.find(end, at);
-    return found == std::string_view::npos ? text.size() : found + end.size();
-}
-
 size_t decodeUtf8(const unsigned char* data, size_t size, size_t at, unsigned long& codePoint)
 {
     const unsigned char lead = data[at];

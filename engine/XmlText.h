@@ -13,11 +13,6 @@ bool isXmlSpace(char c);
 bool isXmlCharacter(unsigned long c);
 // ASCII letters made lower case; every other byte kept.
 std::string lowered(std::string_view text);
-// Whether text[at..] starts with word, ASCII letters in any case (word is
-// lower case).
-bool startsWithNoCase(std::string_view text, size_t at, std::string_view word);
-// The index just past the first `end` at or after `at`, or the text's size.
-size_t skipPast(std::string_view text, size_t at, std::string_view end);
 
 // One UTF-8 character at data[at]: its code point and length, or a length
 // of 0 for bytes that are not UTF-8 (overlong forms and surrogates too).
