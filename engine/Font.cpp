@@ -55,6 +55,12 @@ Texture* Font::glyphFor(unsigned char c, int& advance) const
     return nullptr;
 }
 
+bool Font::draws(unsigned char character) const
+{
+    int advance;
+    return character == ' ' || character == '\n' || glyphFor(character, advance) != nullptr;
+}
+
 int Font::textWidth(const std::string& text) const
 {
     int running = 0;

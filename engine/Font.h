@@ -23,6 +23,10 @@ public:
     void setGlyph(Texture* picture, unsigned char character);
     Texture* glyph(unsigned char character) const { return glyphs_[character]; }
 
+    // Whether the byte shows as written: it has a glyph (a lower-case
+    // letter may take its capital's), or it is a space or a line break.
+    // Any other byte only moves the pen, drawing nothing.
+    bool draws(unsigned char character) const;
     // Height of the glyph of 'I'; 0 when the font has none.
     int lineHeight() const;
     // Width of the widest line of text.

@@ -5,7 +5,6 @@
 #include "FileSystem.h"
 #include "XmlMeshLoader.h"
 
-#include <cstdio>
 #include <memory>
 
 MeshLoader::~MeshLoader() = default;
@@ -13,7 +12,6 @@ MeshLoader::~MeshLoader() = default;
 Mesh* MeshLoader::refuse(const std::string& problem)
 {
     problem_ = problem;
-    std::fprintf(stderr, "%s\n", problem_.c_str());
     return nullptr;
 }
 
@@ -29,8 +27,8 @@ Mesh* loadMeshData(DataFile* file, std::string* problem)
     else if (file->extension() == "CMSH")
         loader.reset(new BinaryMeshLoader());
     else {
-        std::fprintf(stderr, "%s: not a mesh file (extension \"%s\")\n",
-                     file->path().c_str(), file->extension().c_str());
+        if (problem)
+            *problem = file->path() + ": not a mesh file (extension \"" + file->extension() + "\")";
         return nullptr;
     }
     Mesh* mesh = loader->load(file, false);
@@ -44,9 +42,7 @@ Mesh* loadMesh(const std::string& path, std::string* problem)
     if (problem)
         problem->clear();
     std::unique_ptr<DataFile> file(openFile(path));
-    if (!file) {
-        std::fprintf(stderr, "%s: mesh file not found\n", path.c_str());
+    if (!file)
         return nullptr;
-    }
     return loadMeshData(file.get(), problem);
 }

@@ -23,6 +23,18 @@ XmlNode::~XmlNode()
         delete child;
 }
 
+void XmlNode::placeOf(size_t offset, int& line, int& column) const
+{
+    line = 0;
+    column = 0;
+    for (const XmlTextPlace& place : places_) {
+        if (place.offset > offset)
+            break;
+        line = place.line;
+        column = place.column + static_cast<int>(offset - place.offset);
+    }
+}
+
 int XmlNode::textAsInt() const
 {
     return std::atoi(text_.c_str());

@@ -1,10 +1,21 @@
 #ifndef QUORIN_XMLNODE_H
 #define QUORIN_XMLNODE_H
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 class XmlAttribute;
+
+// Where the characters of a text stand in its file: character `offset` at
+// (line, column), the characters after it one column each, up to the next
+// place of the list.
+struct XmlTextPlace {
+    unsigned offset;
+    int line;
+    int column;
+};
 
 // An element, comment or text of the engine's XML tree. A node owns its
 // attributes and children.
@@ -34,6 +45,12 @@ public:
     int textAsInt() const;
     double textAsFloat() const;
     XmlNode* parent() const { return parent_; }
+    // For a text node read from a file: the places of its characters, in
+    // order of offset (empty when not known).
+    void setPlaces(std::vector<XmlTextPlace> places) { places_ = std::move(places); }
+    // The line and column of character `offset` of the text; line 0 when
+    // not known.
+    void placeOf(size_t offset, int& line, int& column) const;
     XmlNode* nextSibling() const { return nextSibling_; }
 
     int childCount() const { return static_cast<int>(children_.size()); }
@@ -62,6 +79,7 @@ private:
     int type_;
     std::string name_;
     std::string text_;
+    std::vector<XmlTextPlace> places_;
     std::vector<XmlAttribute*> attributes_;
     std::vector<XmlNode*> children_;
     XmlNode* parent_;

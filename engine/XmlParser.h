@@ -1,12 +1,15 @@
 #ifndef QUORIN_XMLPARSER_H
 #define QUORIN_XMLPARSER_H
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class DataFile;
 class XmlDocument;
 class XmlNode;
 class TiXmlNode;
+struct XmlTextPlace;
 
 class XmlParser {
 public:
@@ -22,24 +25,26 @@ public:
     ~TinyXmlParser() override;
     // Null for a null file and for text that is refused: not well-formed,
     // in an encoding not read (see XmlInput), or with a character that
-    // ISO 8859-1 lacks in a name, a value or a text. problem() then says
-    // where and why, and stderr too, after the file's name. Text holding no
-    // element at all gives a document with a null root.
+    // ISO 8859-1 lacks in a name, a value or a text (see XmlScanner).
+    // problem() then says where and why; nothing is printed, the caller
+    // tells the player. Text holding no element at all gives a document
+    // with a null root.
     //
     // Every name, attribute value and text of the tree is ISO 8859-1, one
     // byte a character, whatever the file's encoding; a text node keeps its
-    // white space as written.
+    // white space as written and knows where its characters stand in the
+    // file (XmlNode::placeOf).
     XmlDocument* parse(const DataFile* file) override;
     XmlNode* convertNode(const TiXmlNode* node);
     // "line 41, column 15: undefined entity \"&eacute;\"", or empty.
     const std::string& problem() const { return problem_; }
 
 private:
-    XmlDocument* refuse(const DataFile* file, const std::string& problem);
-    // The UTF-8 text as ISO 8859-1. A character past it is a problem naming
-    // `what` at the node's place, or a '?' when `what` is empty.
-    std::string latin1(const TiXmlNode* where, const std::string& text, const std::string& what);
+    XmlDocument* refuse(const std::string& problem);
 
+    // The places of the text nodes of the text being converted, in order.
+    const std::vector<std::vector<XmlTextPlace>>* places_ = nullptr;
+    size_t nextPlaces_ = 0;
     std::string problem_;
 };
 

@@ -2,10 +2,12 @@
 
 #include "Backdrop.h"
 #include "ContentError.h"
+#include "ContentText.h"
 #include "Level.h"
 #include "LoadingScreen.h"
 #include "MenuHostScene.h"
 #include "Scene.h"
+#include "ScreenTexts.h"
 #include "Ship.h"
 #include "ShipType.h"
 
@@ -300,6 +302,8 @@ bool Game::loadContent()
         else
             contentText(language, text, languagePath);
     }
+    if (language)
+        checkScreenTexts(root, language, *littleFont, *bigFont);
     XmlNode* levels = contentElement(root, "levels", "content.xml");
     if (levels && contentEntries(levels).empty())
         ContentError::report("\"levels\" holds no level");

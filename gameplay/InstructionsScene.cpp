@@ -1,6 +1,6 @@
 #include "InstructionsScene.h"
 
-#include "ContentError.h"
+#include "ContentText.h"
 #include "Game.h"
 
 #include "Font.h"

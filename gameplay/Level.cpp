@@ -2,6 +2,7 @@
 
 #include "Backdrop.h"
 #include "ContentError.h"
+#include "ContentText.h"
 #include "DataFile.h"
 #include "FileSystem.h"
 #include "Game.h"

@@ -1,6 +1,6 @@
 #include "LoadingScreen.h"
 
-#include "ContentError.h"
+#include "ContentText.h"
 #include "Game.h"
 
 #include "Font.h"

@@ -1,6 +1,7 @@
 #include "MainMenuScene.h"
 
 #include "ContentError.h"
+#include "ContentText.h"
 #include "Game.h"
 #include "GameProjection.h"
 

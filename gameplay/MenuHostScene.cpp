@@ -2,6 +2,7 @@
 
 #include "Backdrop.h"
 #include "ContentError.h"
+#include "ContentText.h"
 #include "Game.h"
 #include "LoadingScreen.h"
 #include "MainMenuScene.h"

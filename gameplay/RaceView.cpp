@@ -22,6 +22,21 @@ static const int visibleRows = 40;
 static const std::string countdownTexts[4] = {"3", "2", "1", "GO!"};
 static const std::string crashedText = "PERDU!";
 static const std::string lastLifeText = "MISSION KO!";
+static const char* const figureFormats[4] = {"SCORE : %d", "SAUTS : %d", "VIES : %d", "TEMPS : %d"};
+
+std::vector<std::string> RaceView::bigFontTexts()
+{
+    return {countdownTexts[0], countdownTexts[1], countdownTexts[2], countdownTexts[3], crashedText, lastLifeText};
+}
+
+std::vector<std::string> RaceView::littleFontTexts()
+{
+    std::vector<std::string> texts;
+    for (const char* format : figureFormats)
+        texts.push_back(std::string(format).substr(0, std::string(format).find('%')));
+    texts.push_back("-0123456789");
+    return texts;
+}
 
 RaceView::RaceView()
 {
@@ -206,10 +221,10 @@ void RaceView::drawHud(Ship* ship)
 
     // Figures.
     if (little) {
-        formatFigure(scoreText, "SCORE : %d", ship->score);
-        formatFigure(jumpsText, "SAUTS : %d", ship->jumpsLeft);
-        formatFigure(livesText, "VIES : %d", ship->lives + 1);
-        formatFigure(timeText, "TEMPS : %d", ship->raceClock > 0.0f ? static_cast<int>(ship->raceClock) : 0);
+        formatFigure(scoreText, figureFormats[0], ship->score);
+        formatFigure(jumpsText, figureFormats[1], ship->jumpsLeft);
+        formatFigure(livesText, figureFormats[2], ship->lives + 1);
+        formatFigure(timeText, figureFormats[3], ship->raceClock > 0.0f ? static_cast<int>(ship->raceClock) : 0);
         little->drawText(0, h - 2 * lh, scoreText);
         little->drawText(w / 2, h - 2 * lh, jumpsText);
         little->drawText(0, h - lh, livesText);

@@ -2,6 +2,7 @@
 #define QUORIN_RACE_VIEW_H
 
 #include <string>
+#include <vector>
 
 class Ship;
 
@@ -26,6 +27,12 @@ public:
     void draw(int viewType, Ship* ship);
     void drawScene(Ship* ship);
     void drawHud(Ship* ship);
+
+    // Every text the view draws with the big font (the countdown and the
+    // messages) and with the little one (the figures: their labels, every
+    // digit and the minus sign), for the check of the fonts at loading.
+    static std::vector<std::string> bigFontTexts();
+    static std::vector<std::string> littleFontTexts();
 
     // One per countdown step "3", "2", "1", "GO!": set once its sound has
     // played, cleared by the next step. Each ship has a bit of its own (1

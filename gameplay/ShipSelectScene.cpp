@@ -1,6 +1,7 @@
 #include "ShipSelectScene.h"
 
 #include "ContentError.h"
+#include "ContentText.h"
 #include "Game.h"
 #include "GameProjection.h"
 #include "ShipType.h"

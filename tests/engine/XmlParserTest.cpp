@@ -238,12 +238,12 @@ TEST(XmlParser, RefusalsSayTheLineColumnAndReason)
         {"ampersand in a value", "<a v=\"1&2\"/>", "line 1, column 8: an '&' that starts no reference"},
         {"reference to no character", "<a>&#0;</a>", "line 1, column 4: a character reference to U+0000"},
         {"character outside ISO 8859-1", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <price>5 \xE2\x82\xAC</price></a>",
-         "line 3, column 10: element \"price\" holds the character U+20AC"},
+         "line 3, column 12: element \"price\" holds the character \"\xE2\x82\xAC\" (U+20AC)"},
         {"reference outside ISO 8859-1", "<a>\n<price>5 &#8364;</price></a>",
-         "line 2, column 8: element \"price\" holds the character U+20AC"},
+         "line 2, column 10: element \"price\" holds the character \"\xE2\x82\xAC\" (U+20AC)"},
         {"windows-1252 euro", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><price>5 \x80</price>",
-         "line 1, column 53: element \"price\" holds the character U+20AC"},
-        {"value outside ISO 8859-1", "<a\n name=\"\xCE\xA9\"/>", "line 1, column 1: attribute \"name\" of element \"a\" holds the character U+03A9"},
+         "line 1, column 55: element \"price\" holds the character \"\xE2\x82\xAC\" (U+20AC)"},
+        {"value outside ISO 8859-1", "<a\n name=\"\xCE\xA9\"/>", "line 2, column 8: attribute \"name\" of element \"a\" holds the character \"\xCE\xA9\" (U+03A9)"},
         {"not UTF-8 as declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xE9</a>",
          "line 2, column 4: the byte 0xE9 is not UTF-8"},
         {"a control character", "<a>\x01</a>", "line 1, column 4: the character U+0001, which XML does not allow"},
@@ -251,8 +251,8 @@ TEST(XmlParser, RefusalsSayTheLineColumnAndReason)
         {"UTF-16 without a mark", std::string("\0<\0a\0/\0>", 8), "line 1, column 1: the text is UTF-16"},
         {"another encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a/>", "line 1, column 1: encoding \"Shift_JIS\" is not read"},
         {"internal subset", "<!DOCTYPE a [\n<!ENTITY e \"x\">]>\n<a>&e;</a>", "line 1, column 13: a document type declaration with an internal subset"},
-        {"mismatched end tag", "<a>\n  <b>x</c>\n</a>", "line 2, column 7: an end tag that does not close its element"},
-        {"not closed", "<a>\n  <b>x</b>", "line 2, column 11: the text ends before its elements are closed"},
+        {"mismatched end tag", "<a>\n  <b>x</c>\n</a>", "line 2, column 7: the end tag </c> comes before the end of element <b>, opened on line 2,"},
+        {"not closed", "<a>\n  <b>x</b>", "line 2, column 11: the text ends before element <a>, opened on line 1, is closed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,7 +263,7 @@ TEST(XmlParser, RefusalsSayTheLineColumnAndReason)
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(document == nullptr) << "the text was taken";
         EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
-        EXPECT_EQ(printed, "test.xml, " + problem + "\n");
+        EXPECT_EQ(printed, "") << "the caller tells the player";
     }
 }
 
@@ -280,4 +280,23 @@ TEST(XmlParser, TextPiecesKeepTheirWhiteSpace)
         pieces.push_back(std::to_string(t->child(i)->type()) + ":" + t->child(i)->text());
     EXPECT_EQ(pieces, (std::vector<std::string>{"4:Pr\xE9parez-", "4:vous <&>", "4: \xE0 ", "3: no ", "4: d\xE9", "0:",
                                                 "4:coller "}));
+}
+
+// An instruction ends at "?>", a CDATA section at "]]>", a quoted value at
+// its quote: what looks like markup inside them is not read as such.
+TEST(XmlParser, MarkupInsideInstructionsSectionsAndValuesStaysThere)
+{
+    std::unique_ptr<XmlDocument> document =
+        parse("<a v=\"x>y/>\"><?x > &bad; ?><b><![CDATA[?>]]></b><?xml-x version=\"?><c/>\"?></a>");
+    ASSERT_NE(document, nullptr);
+    XmlNode* a = document->root();
+    // Python's XML reader: a.text None, children b (text "?>") and c (tail
+    // "\"?>"), the instruction "xml-x" ending inside what looks quoted.
+    ASSERT_EQ(a->childCount(), 5);
+    EXPECT_EQ(a->child(0)->type(), XmlNode::otherNode) << "no text beside the instruction";
+    EXPECT_EQ(a->child(1)->child(0)->text(), "?>");
+    EXPECT_EQ(a->child(2)->type(), XmlNode::otherNode);
+    EXPECT_EQ(a->child(3)->name(), "c");
+    EXPECT_EQ(a->child(4)->text(), "\"?>");
+    EXPECT_EQ(a->attribute(0)->value(), "x>y/>");
 }

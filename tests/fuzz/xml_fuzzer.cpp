@@ -1,6 +1,8 @@
 // XML text through the parser and the engine's node tree: the tree is
 // walked whole, so every node and attribute the parser made is reachable;
-// a refused text always comes with its reason.
+// a refused text always comes with its reason; every character of every
+// text node has its place in the file (the scanner and TinyXML agree on
+// the text nodes).
 #include "DataFile.h"
 #include "FuzzSupport.h"
 #include "XmlAttribute.h"
@@ -23,6 +25,12 @@ int walk(XmlNode* node, int depth)
         XmlAttribute* attribute = node->attribute(i);
         fuzzCheck(attribute != nullptr);
         count += attribute->valueAsInt() & 1;
+    }
+    if (node->type() == XmlNode::textNode && !node->text().empty()) {
+        int firstLine, firstColumn, lastLine, lastColumn;
+        node->placeOf(0, firstLine, firstColumn);
+        node->placeOf(node->text().size() - 1, lastLine, lastColumn);
+        fuzzCheck(firstLine > 0 && firstColumn > 0 && lastLine >= firstLine);
     }
     for (int i = 0; i < node->childCount(); ++i) {
         XmlNode* child = node->child(i);

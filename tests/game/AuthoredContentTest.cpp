@@ -97,12 +97,18 @@ std::string shownGlyphs(const RecordingDevice& device, const Game& game)
 }
 
 // "line L, column C" of the first `marker` in an ASCII text.
-std::string place(const std::string& text, const std::string& marker)
+// A column counts characters: in UTF-8 text, the bytes that start one.
+std::string place(const std::string& text, const std::string& marker, bool utf8 = false)
 {
     const size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return "(no \"" + marker + "\" in the text)";
     const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
     const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
-    return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+    long column = 1;
+    for (size_t i = lineStart; i < at; ++i)
+        column += !utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 class AuthoredContentTest : public GameFixture {
@@ -195,17 +201,73 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
     const std::string undefinedEntity = replacedAll(xml, "QUORIN", "QUO&eacute;RIN");
     const std::string bareAmpersand = replacedAll(xml, "X et V", "X & V");
     const std::string euroSign = replacedAll(utf8(xml), "<name>Bolt", "<name>Bolt \xE2\x82\xAC");
+    // Characters the fonts do not draw, under an ISO 8859-1 declaration,
+    // each after a line end, a reference, a CDATA section or an accented
+    // letter on its line.
+    const std::string latin1 = replacedAll(xml, "<?xml version=\"1.0\"?>", latin1Declaration);
+    const std::string capitalWithAccent = replacedAll(latin1, "<gameName>QUORIN", "<gameName>Pr\xE9t \xE0 FOR\xCAT");
+    const std::string quotationMark = replacedAll(
+        latin1, "<line>Fleches pour tourner", "<line>Fl&#232;ches<![CDATA[ pour ]]>\n   tourner \xAB");
+    const std::string unusedC1 = replacedAll(latin1, "<item>DEUX JOUEURS", "<item>DEUX \xE9\x81JOUEURS");
+    const std::string quote1252 = replacedAll(latin1, "<item>DEUX JOUEURS", "<item>L\xE0\x92" "DEUX");
+    const std::string degree = replacedAll(latin1, "<name>Arrow", "<name>Arrow 90\xB0");
+    const std::string misdeclared = replacedAll(latin1, "<gameName>QUORIN", "<gameName>Pr\xC3\xA9parez");
+    const std::string quoteMisdeclared = replacedAll(latin1, "<item>DEUX JOUEURS", "<item>L\xE2\x80\x99" "DEUX");
+    const std::string ascii = replacedAll(replacedAll(xml, "<?xml version=\"1.0\"?>",
+                                                      "<?xml version=\"1.0\" encoding=\"us-ascii\"?>"),
+                                          "<gameName>QUORIN", "<gameName>QU\xC3\xA9RIN");
+    const std::string mixed = replacedAll(replacedAll(xml, "<name>Bolt", "<name>B\xC3\xA9lt"), "<name>Arrow", "<name>Arr\xE9w");
+    const std::string unclosed = replacedAll(xml, "<line>Espace pour sauter</line>", "<line>Espace pour sauter");
+    const std::string threeItems = replacedAll(xml, "<item>INSTRUCTIONS</item>", "<!-- <item>INSTRUCTIONS</item> -->");
+    const std::string noGlyph = " has no glyph in the font common/fonts/";
     const struct {
         const char* what;
         ContentFiles files;
         std::string message;
     } cases[] = {
+        {"a capital with an accent", rewritten(original, capitalWithAccent),
+         "content.xml, " + place(capitalWithAccent, "\xCA") +
+             ": element \"gameName\" in languages/french: the character \"\xC3\x8A\" (U+00CA)" + noGlyph + "big"},
+        {"a quotation mark", rewritten(original, quotationMark),
+         "content.xml, " + place(quotationMark, "\xAB") +
+             ": element \"line\" in languages/french/instructions: the character \"\xC2\xAB\" (U+00AB)" + noGlyph +
+             "little"},
+        {"a byte windows-1252 leaves unused", rewritten(original, unusedC1),
+         "content.xml, " + place(unusedC1, "\x81") +
+             ": element \"item\" in languages/french/menuItems: the character U+0081" + noGlyph + "little"},
+        {"a windows-1252 quote", rewritten(original, quote1252),
+         "content.xml, " + place(quote1252, "\x92") +
+             ": element \"item\" holds the character \"\xE2\x80\x99\" (U+2019), which ISO 8859-1"},
+        {"a ship name", rewritten(original, degree),
+         "content.xml, " + place(degree, "\xB0") +
+             ": element \"name\" in common/ships ship 0: the character \"\xC2\xB0\" (U+00B0)" + noGlyph + "little"},
+        {"UTF-8 under an ISO 8859-1 declaration", rewritten(original, misdeclared),
+         "content.xml, " + place(misdeclared, "\xC3") + ": element \"gameName\" in languages/french: the character \"\xC3\x83\" (U+00C3)" +
+             noGlyph + "big (the fonts draw the letters A-Z and a-z, the digits, the space, & ~ \" # ' { ( [ - | _ \\ @ ) ] "
+             "= + } ^ $ * % ! : ; . , ? / and \xC3\xA9 \xC3\xA8 \xC3\xA7 \xC3\xA0 \xC3\xB9); \"\xC3\x83\xC2\xA9\" is \"\xC3\xA9\" written in UTF-8 "
+             "and read as ISO 8859-1: the file is UTF-8, so declare encoding=\"UTF-8\""},
+        {"a UTF-8 quote under an ISO 8859-1 declaration", rewritten(original, quoteMisdeclared),
+         "content.xml, " + place(quoteMisdeclared, "\x80") +
+             ": element \"item\" holds the character \"\xE2\x82\xAC\" (U+20AC), which ISO 8859-1, the game's character set, "
+             "does not have (the file looks like UTF-8 saved under an ISO-8859-1 declaration: declare encoding=\"UTF-8\")"},
+        {"a byte past US-ASCII", rewritten(original, ascii),
+         "content.xml, " + place(ascii, "\xC3") + ": the byte 0xC3 is not US-ASCII, the declared encoding"},
+        {"undeclared, UTF-8 and bytes that are not", rewritten(original, mixed),
+         "content.xml, " + place(mixed, "\xE9") + ": the byte 0xE9 is not UTF-8, but the text holds UTF-8 at " +
+             place(mixed, "\xC3")},
+        {"an unclosed line", rewritten(original, unclosed),
+         "content.xml, " + place(unclosed, "</instructions>") +
+             ": the end tag </instructions> comes before the end of element <line>, opened on line " +
+             place(unclosed, "<line>Espace").substr(5, place(unclosed, "<line>Espace").find(',') - 5)},
+        {"a menu of three lines", rewritten(original, threeItems),
+         "languages/french/menuItems holds 3 items, but the main menu has four lines, in this order: one player, "
+         "two players, instructions, quit"},
         {"undefined entity", rewritten(original, undefinedEntity),
          "content.xml, " + place(undefinedEntity, "&eacute;") + ": undefined entity \"&eacute;\""},
         {"bare ampersand", rewritten(original, bareAmpersand),
          "content.xml, " + place(bareAmpersand, "& V") + ": an '&' that starts no reference"},
         {"euro sign in UTF-8", rewritten(original, euroSign),
-         "content.xml, " + place(euroSign, "Bolt \xE2") + ": element \"name\" holds the character U+20AC"},
+         "content.xml, " + place(euroSign, "\xE2\x82\xAC", true) + ": element \"name\" holds the character \"\xE2\x82\xAC\" (U+20AC)"},
         {"UTF-16", rewritten(original, std::string("\xFF\xFE<\0c\0/\0>\0", 10)),
          "content.xml, line 1, column 1: the text is UTF-16"},
         {"XML mesh with an undefined entity", brokenMesh,
@@ -216,9 +278,10 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
         SCOPED_TRACE(c.what);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(start(c.files));
-        testing::internal::GetCapturedStderr();
+        const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(game->contentFailed());
         EXPECT_EQ(ContentError::first().rfind(c.message, 0), 0u) << ContentError::first();
+        EXPECT_EQ(printed, ContentError::text() + "\n") << "each report printed once, by the content error";
         EXPECT_NE(ContentError::text().find(c.message), std::string::npos) << ContentError::text();
         shutdown();
         destroyGame();

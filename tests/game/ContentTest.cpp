@@ -3,6 +3,7 @@
 #include "GameFixture.h"
 
 #include "ContentError.h"
+#include "ContentText.h"
 #include "Level.h"
 #include "Scene.h"
 #include "Ship.h"

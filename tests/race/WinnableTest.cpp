@@ -2,6 +2,7 @@
 #include "RaceFixture.h"
 
 #include "ContentError.h"
+#include "ContentText.h"
 #include "FileSystem.h"
 #include "Game.h"
 #include "Level.h"

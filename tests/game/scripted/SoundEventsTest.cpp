@@ -24,7 +24,7 @@
 #include "ScriptedRace.h"
 #include "ScriptedSteps.h"
 
-#include "ContentError.h"
+#include "ContentText.h"
 #include "DataFile.h"
 #include "FileSystem.h"
 #include "Game.h"
