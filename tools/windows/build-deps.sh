@@ -69,7 +69,8 @@ SHIPPED="$(dirname "$ROOT")/debian-sources"
 # Build order; each library builds against the ones listed after the colon.
 LIBRARIES=(
   zlib: libpng:zlib libjpeg-turbo: freetype:zlib minizip:zlib tinyxml:
-  libogg: libvorbis:libogg libsndfile:libogg,libvorbis libxmp: googletest:
+  libogg: libvorbis:libogg flac:libogg opus: mpg123: lame:
+  libsndfile:libogg,libvorbis,flac,opus,mpg123,lame libxmp: googletest:
   devil:zlib,libpng,libjpeg-turbo
 )
 
@@ -119,7 +120,9 @@ APT_OPTS=(
 )
 APT_UPDATED=0
 
-# The deb-src entries mirror the system's deb entries (same mirror, suites).
+# The deb-src entries mirror the system's deb entries (same mirror, suites),
+# the security suite first: a version it has is fetched from there, with
+# every file its .dsc lists (the main suite's pool may lack some of them).
 apt_update() {
   [ "$APT_UPDATED" = 1 ] && return 0
   mkdir -p "$APT_DIR"/{sources.list.d,lists/partial,cache/archives/partial}
@@ -127,9 +130,9 @@ apt_update() {
   mirror="$(apt_mirror 'bookworm' 'http://deb.debian.org/debian')"
   security="$(apt_mirror 'bookworm-security' 'http://deb.debian.org/debian-security')"
   cat >"$APT_DIR/sources.list" <<EOF
+deb-src $security bookworm-security main
 deb-src $mirror bookworm main
 deb-src $mirror bookworm-updates main
-deb-src $security bookworm-security main
 EOF
   apt-get "${APT_OPTS[@]}" update
   APT_UPDATED=1
@@ -333,15 +336,61 @@ build_libvorbis() {
   cmake_build "$SRC"
 }
 
+# FLAC with Ogg FLAC, library only. A static libFLAC is used through
+# FLAC__NO_DLL (its headers otherwise declare DLL imports): flac.pc says so.
+build_flac() {
+  debian_source "$SRC"
+  cmake_build "$SRC" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
+    -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+  sed -i 's|^Cflags: .*|& -DFLAC__NO_DLL|' "$STAGE$PREFIX/lib/pkgconfig/flac.pc"
+}
+
+# Its release's CMake build is incomplete (a module it includes is missing):
+# its autoconf/make build, library only.
+build_opus() {
+  debian_source "$SRC"
+  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS" \
+     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
+       --disable-doc --disable-extra-programs --disable-stack-protector)
+  make -C "$SRC" -j "$JOBS"
+  make -C "$SRC" install DESTDIR="$STAGE"
+  rm -f "$STAGE$PREFIX"/lib/*.la
+}
+
+# libmpg123 (MP3 reading), built with the rest of its tree by its own
+# autoconf/make build for Windows, no output modules, no network; only the
+# libraries and headers are installed into the prefix.
+build_mpg123() {
+  debian_source "$SRC"
+  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS" \
+     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
+       --with-cpu=x86-64 --disable-modules --enable-network=no)
+  make -C "$SRC" -j "$JOBS"
+  make -C "$SRC" install DESTDIR="$STAGE"
+  rm -f "$STAGE$PREFIX"/lib/*.la
+}
+
+# LAME's encoder library, which libsndfile's MPEG support links beside
+# libmpg123 (it writes MP3 with it; the game only reads).
+build_lame() {
+  debian_source "$SRC"
+  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS" \
+     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
+       --disable-frontend --disable-decoder)
+  make -C "$SRC" -j "$JOBS"
+  make -C "$SRC" install DESTDIR="$STAGE"
+  rm -f "$STAGE$PREFIX"/lib/*.la
+}
+
+# Every codec Debian's libsndfile has: Ogg Vorbis, FLAC, Opus and MPEG
+# (libmpg123 and LAME), so both programs read the same sound files.
 build_libsndfile() {
   debian_source "$SRC"
-  apply_patch libsndfile-vorbis-without-flac-opus.patch "$SRC"
   cmake_build "$SRC" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
-    -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_REGTEST=OFF \
-    -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_FLAC=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_Opus=ON -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON
-  grep -q '^Requires.private: *ogg vorbis vorbisenc *$' "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc" \
-    || { echo "sndfile.pc does not require ogg and vorbis:"; cat "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc"; return 1; }
+    -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DBUILD_REGTEST=OFF \
+    -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DCMAKE_C_FLAGS=-DFLAC__NO_DLL
+  grep -q '^Requires.private: *flac ogg vorbis vorbisenc opus libmpg123 *$' "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc" \
+    || { echo "sndfile.pc does not require every codec:"; cat "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc"; return 1; }
 }
 
 # libxmp has only its own autoconf/make build. Static users must define
