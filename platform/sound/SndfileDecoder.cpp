@@ -7,6 +7,9 @@
 
 namespace {
 
+// The type libsndfile gives an Ogg FLAC file (not in sndfile.h).
+const int kOggFlac = 0x5000000;
+
 MemorySource& sourceOf(void* user) { return static_cast<SndfileDecoder*>(user)->source(); }
 
 sf_count_t sourceLength(void* user) { return sourceOf(user).size(); }
@@ -63,7 +66,8 @@ ChannelMixdown::Speaker speakerOf(int position) {
 }
 
 // The file's own speaker placement (a WAVE_FORMAT_EXTENSIBLE mask, a CAF
-// layout) where it gives one, else its format's usual channel order.
+// layout) where it gives one, else its format's own channel order: FLAC's,
+// Vorbis's for Ogg (Opus keeps it), else WAVE's.
 ChannelMixdown mixdownOf(SNDFILE* file, const SF_INFO& info) {
     int map[ChannelMixdown::kMaxChannels] = {};
     if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map,
@@ -76,8 +80,9 @@ ChannelMixdown mixdownOf(SNDFILE* file, const SF_INFO& info) {
         }
         if (placed) return ChannelMixdown::ofSpeakers(speakers, info.channels);
     }
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
-        return ChannelMixdown::vorbisOrder(info.channels);
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    if (type == SF_FORMAT_FLAC || type == kOggFlac) return ChannelMixdown::flacOrder(info.channels);
+    if (type == SF_FORMAT_OGG) return ChannelMixdown::vorbisOrder(info.channels);
     return ChannelMixdown::waveOrder(info.channels);
 }
 

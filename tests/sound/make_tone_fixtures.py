@@ -7,6 +7,11 @@ the tools a content author uses: sox for WAV, oggenc for Ogg Vorbis,
 Python's wave module for a plain (non-EXTENSIBLE) multichannel WAV, and the
 game's own module writer. The tone table is repeated in the tests.
 
+layouts/ holds a file per line of channel-layouts.txt: channel c sounds
+300 + 200 c Hz (as the test takes it), written by sox (plain WAV, sox's own
+WAVE_FORMAT_EXTENSIBLE), by flac and oggenc from sox's samples, or as
+WAVE_FORMAT_EXTENSIBLE with the line's channel mask around sox's samples.
+
 Usage: make_tone_fixtures.py OUTDIR
 """
 
@@ -27,10 +32,12 @@ QUAD_TONES = [300, 500, 1100, 1300]
 RATES = [11025, 22050, 44100, 48000]
 
 
-def sox(out, rate, seconds, tones, volume=0.5):
+def sox(out, rate, seconds, tones, volume=0.5, kind=None):
     # No dither: the same bytes on every run.
-    args = ["sox", "-q", "-D", "-n", "-b", "16", "-r", str(rate), "-c", str(len(tones)), out,
-            "synth", str(seconds)]
+    args = ["sox", "-q", "-D", "-n", "-b", "16", "-r", str(rate), "-c", str(len(tones))]
+    if kind:
+        args += ["-t", kind]
+    args += [out, "synth", str(seconds)]
     for f in tones:
         args += ["sine", str(f)]
     subprocess.run(args + ["vol", str(volume)], check=True)
@@ -72,6 +79,66 @@ def panned_module(out):
     song.save(out)
 
 
+LAYOUTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "channel-layouts.txt")
+KSDATAFORMAT_SUBTYPE_PCM = bytes.fromhex("0100000000001000800000aa00389b71")
+
+
+def layout_tones(channels):
+    return [300 + 200 * c for c in range(channels)]
+
+
+def extensible_wav(out, raw, rate, channels, mask):
+    """WAVE_FORMAT_EXTENSIBLE, 16-bit PCM, with the channel mask given."""
+    block = 2 * channels
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * block, block, 16, 22, 16, mask)
+    fmt += KSDATAFORMAT_SUBTYPE_PCM
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(raw)) + raw
+    with open(out, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+def wav_mask(path):
+    """The channel mask of a WAVE_FORMAT_EXTENSIBLE file, else None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fmt = data.find(b"fmt ")
+    tag = struct.unpack("<H", data[fmt + 8:fmt + 10])[0]
+    return struct.unpack("<I", data[fmt + 28:fmt + 32])[0] if tag == 0xFFFE else None
+
+
+def layouts(outdir):
+    rate, seconds = 44100, 0.3
+    os.makedirs(outdir, exist_ok=True)
+    with open(LAYOUTS) as table, tempfile.TemporaryDirectory() as work:
+        for line in table:
+            fields = line.split("#")[0].split()
+            if not fields:
+                continue
+            name, how, speakers = fields[0], fields[1], fields[2:]
+            channels, out = len(speakers), os.path.join(outdir, name)
+            tones = layout_tones(channels)
+            raw = os.path.join(work, name + ".raw")
+            sox(raw, rate, seconds, tones, kind="raw")
+            if how == "plain":
+                sox(out, rate, seconds, tones, kind="wavpcm")
+                assert wav_mask(out) is None, out
+            elif how == "sox":
+                sox(out, rate, seconds, tones, kind="wav")
+                assert wav_mask(out) is not None, "sox wrote %s without a channel mask" % out
+            elif how.startswith("0x"):
+                with open(raw, "rb") as f:
+                    extensible_wav(out, f.read(), rate, channels, int(how, 16))
+            elif how == "flac":
+                subprocess.run(["flac", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
+                                "--channels=%d" % channels, "--bps=16", "--sample-rate=%d" % rate,
+                                "-o", out, raw], check=True)
+            elif how == "oggenc":
+                subprocess.run(["oggenc", "-Q", "-q", "4", "-s", "1", "-r", "-B", "16", "-C", str(channels),
+                                "-R", str(rate), "--raw-endianness", "0", "-o", out, raw], check=True)
+            else:
+                raise SystemExit("%s: %s is written how? %s" % (LAYOUTS, name, how))
+
+
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
@@ -98,6 +165,7 @@ def main():
                 with open(part, "rb") as f:
                     chained.write(f.read())
     panned_module(path("panned.mod"))
+    layouts(path("layouts"))
 
 
 if __name__ == "__main__":

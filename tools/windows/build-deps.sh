@@ -346,10 +346,12 @@ build_flac() {
 }
 
 # Its release's CMake build is incomplete (a module it includes is missing):
-# its autoconf/make build, library only.
+# its autoconf/make build, library only. Its configure adds
+# _FORTIFY_SOURCE unless it is defined, and mingw-w64's fortified calls
+# need libssp: defined as 0 here, as the other libraries are built.
 build_opus() {
   debian_source "$SRC"
-  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS" \
+  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS -D_FORTIFY_SOURCE=0" \
      ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
        --disable-doc --disable-extra-programs --disable-stack-protector)
   make -C "$SRC" -j "$JOBS"
