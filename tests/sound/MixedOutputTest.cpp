@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,106 @@ TEST(MixedOutput, SurroundFilesAreHeardChannelBySide)
         const ToneAnalysis sound = play(fixture(c.file), false, kRate * 3 / 10);
         for (const Channel& channel : c.channels)
             expectHeard(sound, channel.frequency, channel.where, 0.1, kRate / 20, kRate / 5);
+    }
+}
+
+// Where a listener of a stereo pair hears a speaker of a surround layout
+// (channel-layouts.txt names them): a left or right one on its side, a
+// centre one (and a mono file's channel, and a channel without a speaker)
+// on both alike, the low-frequency effects channel nowhere.
+enum class Place { Left, Right, Middle, Nowhere, Unknown };
+
+Place placeOf(const std::string& speaker)
+{
+    static const struct {
+        const char* speaker;
+        Place place;
+    } places[] = {{"M", Place::Middle},   {"FL", Place::Left},    {"FR", Place::Right},   {"FC", Place::Middle},
+                  {"LFE", Place::Nowhere}, {"BL", Place::Left},   {"BR", Place::Right},   {"FLC", Place::Left},
+                  {"FRC", Place::Right},  {"BC", Place::Middle},  {"SL", Place::Left},    {"SR", Place::Right},
+                  {"TC", Place::Middle},  {"TFL", Place::Left},   {"TFC", Place::Middle}, {"TFR", Place::Right},
+                  {"TBL", Place::Left},   {"TBC", Place::Middle}, {"TBR", Place::Right},  {"-", Place::Middle}};
+    for (const auto& p : places)
+        if (speaker == p.speaker)
+            return p.place;
+    return Place::Unknown;
+}
+
+struct Layout {
+    std::string file;
+    std::vector<std::string> speakers;
+};
+
+std::vector<Layout> channelLayouts()
+{
+    std::ifstream in(QUORIN_CHANNEL_LAYOUTS);
+    EXPECT_TRUE(in) << "cannot read " << QUORIN_CHANNEL_LAYOUTS;
+    std::vector<Layout> layouts;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        Layout layout;
+        std::string how, speaker;
+        if (!(fields >> layout.file >> how))
+            continue;
+        while (fields >> speaker)
+            layout.speakers.push_back(speaker);
+        layouts.push_back(layout);
+    }
+    return layouts;
+}
+
+TEST(MixedOutput, EveryChannelLayoutIsHeardSpeakerBySpeaker)
+{
+    // Each file holds a sine at half scale per channel, channel c at
+    // 300 + 200 c Hz. A stereo mixdown may lower a centre or surround
+    // speaker against the front ones (by 3 dB on each side it is heard on,
+    // by 6 dB for one split over both): every speaker heard is within 7 dB
+    // of the loudest. The whole may be lowered so that its channels at full
+    // scale do not clip, but no more than by their number.
+    const std::vector<Layout> layouts = channelLayouts();
+    ASSERT_GE(layouts.size(), 50u) << "the layouts of " << QUORIN_CHANNEL_LAYOUTS;
+    const int first = kRate / 20, count = kRate / 5;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.file);
+        const ToneAnalysis sound = play(fixture("layouts/" + layout.file), false, kRate * 3 / 10);
+        const int channels = static_cast<int>(layout.speakers.size());
+        std::vector<double> left(channels), right(channels);
+        double loudest = 0.0;
+        for (int c = 0; c < channels; ++c) {
+            left[c] = sound.toneLevel(ToneAnalysis::Left, 300 + 200 * c, first, count);
+            right[c] = sound.toneLevel(ToneAnalysis::Right, 300 + 200 * c, first, count);
+            loudest = std::max({loudest, left[c], right[c]});
+        }
+        EXPECT_GE(loudest, 0.95 * 0.5 / channels) << "the whole layout too quiet";
+        EXPECT_LE(loudest, 0.5 * 1.05) << "louder than the file";
+        for (int c = 0; c < channels; ++c) {
+            const std::string& speaker = layout.speakers[c];
+            const std::string heard = "channel " + std::to_string(c + 1) + " (" + speaker + ") " +
+                                      sound.describe(300 + 200 * c, first, count);
+            const double least = loudest * 0.45;
+            switch (placeOf(speaker)) {
+            case Place::Left:
+                EXPECT_GE(left[c], least) << heard << ": too quiet on the left";
+                EXPECT_LE(right[c], left[c] / 10) << heard << ": belongs on the left only";
+                break;
+            case Place::Right:
+                EXPECT_GE(right[c], least) << heard << ": too quiet on the right";
+                EXPECT_LE(left[c], right[c] / 10) << heard << ": belongs on the right only";
+                break;
+            case Place::Middle:
+                EXPECT_GE(std::min(left[c], right[c]), least) << heard << ": too quiet on a side";
+                EXPECT_NEAR(left[c], right[c], 0.05 * std::max(left[c], right[c])) << heard
+                                                                                  << ": belongs in the middle";
+                break;
+            case Place::Nowhere:
+                EXPECT_LE(std::max(left[c], right[c]), 0.005) << heard << ": the LFE channel is not heard";
+                break;
+            case Place::Unknown:
+                ADD_FAILURE() << "no such speaker: " << speaker;
+                break;
+            }
+        }
     }
 }
 
