@@ -139,6 +139,51 @@ TEST(MixedOutput, SurroundFilesAreHeardChannelBySide)
     }
 }
 
+TEST(MixedOutput, EachSoundFormatPlaysOrIsRefusedAsTheGameTakesIt)
+{
+    // As the game's sound manager takes a file: a module if libxmp reads
+    // it, else a stream. racer_gl runs this over Debian's libraries,
+    // racer_d3d's build (under Wine) over the Windows ones: each row has the
+    // same outcome in both. The sampled files hold a second of 440 Hz, mono
+    // at half scale; panned.mod two notes, one on each side.
+    const struct {
+        const char* file;
+        bool plays;
+        double tone;  // Hz, 0 for the module
+    } formats[] = {{"formats/tone.wav", true, 440},  {"formats/tone.ogg", true, 440},
+                   {"formats/tone.flac", true, 440}, {"formats/tone.opus", true, 440},
+                   {"formats/tone.mp3", true, 440},  {"panned.mod", true, 0},
+                   {"formats/tone.mid", false, 0}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.file);
+        const std::string bytes = fixture(format.file);
+        ASSERT_FALSE(bytes.empty());
+        SoundMixer mixer(kRate);
+        const long size = static_cast<long>(bytes.size());
+        SoundTrack* module = mixer.loadModule(bytes.data(), size, false);
+        SoundTrack* track = module ? module : mixer.openStream(bytes.data(), size);
+        EXPECT_EQ(track != nullptr, format.plays) << (format.plays ? "refused" : "taken");
+        if (!track)
+            continue;
+        EXPECT_EQ(module != nullptr, format.tone == 0) << "taken as a module or a stream";
+        mixer.play(track);
+        std::vector<short> out(static_cast<size_t>(kRate) * 2);
+        mixer.mix(out.data(), kRate);
+        const ToneAnalysis sound(std::move(out), kRate);
+        // The middle of the second: lossy codecs delay the tone's start.
+        const int first = kRate / 4, count = kRate / 2;
+        for (ToneAnalysis::Side side : {ToneAnalysis::Left, ToneAnalysis::Right}) {
+            if (format.tone == 0) {
+                EXPECT_GT(sound.level(side, first, count), 0.05) << "side " << side << ": silent";
+                continue;
+            }
+            EXPECT_NEAR(sound.toneLevel(side, format.tone, first, count), 0.5, 0.05)
+                << sound.describe(format.tone, first, count);
+            EXPECT_NEAR(sound.pitch(side, first, count), format.tone, format.tone / 100) << "side " << side;
+        }
+    }
+}
+
 // Where a listener of a stereo pair hears a speaker of a surround layout
 // (channel-layouts.txt names them): a left or right one on its side, a
 // centre one (and a mono file's channel, and a channel without a speaker)

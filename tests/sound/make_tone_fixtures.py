@@ -7,6 +7,8 @@ the tools a content author uses: sox for WAV, oggenc for Ogg Vorbis,
 Python's wave module for a plain (non-EXTENSIBLE) multichannel WAV, and the
 game's own module writer. The tone table is repeated in the tests.
 
+formats/ holds one tone in each sound format (formats()).
+
 layouts/ holds a file per line of channel-layouts.txt: channel c sounds
 300 + 200 c Hz (as the test takes it), written by sox (plain WAV, sox's own
 WAVE_FORMAT_EXTENSIBLE), by flac and oggenc from sox's samples, or as
@@ -139,6 +141,23 @@ def layouts(outdir):
                 raise SystemExit("%s: %s is written how? %s" % (LAYOUTS, name, how))
 
 
+def formats(outdir):
+    """The same second of 440 Hz, mono at half scale, in each format an author
+    may hand the game, written by that format's own tool, and a MIDI file
+    (a format the game does not play)."""
+    os.makedirs(outdir, exist_ok=True)
+    path = lambda name: os.path.join(outdir, name)  # noqa: E731
+    sox(path("tone.wav"), 44100, 1.0, [440])
+    oggenc(path("tone.wav"), path("tone.ogg"))
+    subprocess.run(["flac", "-s", "-f", "-o", path("tone.flac"), path("tone.wav")], check=True)
+    subprocess.run(["opusenc", "--quiet", "--serial", "1", path("tone.wav"), path("tone.opus")], check=True)
+    subprocess.run(["lame", "--quiet", "-b", "128", path("tone.wav"), path("tone.mp3")], check=True)
+    # One track: middle A held for a second (480 ticks a beat at 120 bpm).
+    track = bytes([0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00])
+    with open(path("tone.mid"), "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
@@ -166,6 +185,7 @@ def main():
                     chained.write(f.read())
     panned_module(path("panned.mod"))
     layouts(path("layouts"))
+    formats(path("formats"))
 
 
 if __name__ == "__main__":
