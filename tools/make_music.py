@@ -8,8 +8,11 @@ of archive member name -> module bytes.
 
 A MOD player pans each channel hard to one side (left, right, right, left,
 and again for the next four), so every part is played on a pair of
-channels, one of each side, at half the volume it would have alone: each is
-heard in the middle, in both ears.
+channels, one of each side: each is heard in the middle, in both ears.
+
+Levels: a tune peaks at about 0.4 of full scale on each side, and each of
+the game's sounds (make_sounds.py) at about 0.5 at most, so that a tune and
+a sound played together stay within full scale.
 """
 import modfile
 
@@ -45,12 +48,12 @@ LEAD, BASS, ARP, DRUMS = (0, 1), (2, 3), (4, 5), (6, 7)
 
 def compose(title, seed, root, bpm, progression, lead_wave="square", length=18):
     song = modfile.Module(title, channels=8)
-    lead = song.add_sample(modfile.tone(lead_wave, volume=20, name="lead"))
-    arp = song.add_sample(modfile.tone("triangle", volume=15, name="arp"))
-    bass = song.add_sample(modfile.tone("saw", volume=26, name="bass"))
-    kick = song.add_sample(modfile.drum("kick", volume=32))
-    snare = song.add_sample(modfile.drum("snare", volume=32))
-    hihat = song.add_sample(modfile.drum("hihat", volume=14))
+    lead = song.add_sample(modfile.tone(lead_wave, volume=12, name="lead"))
+    arp = song.add_sample(modfile.tone("triangle", volume=9, name="arp"))
+    bass = song.add_sample(modfile.tone("saw", volume=16, name="bass"))
+    kick = song.add_sample(modfile.drum("kick", volume=20))
+    snare = song.add_sample(modfile.drum("snare", volume=20))
+    hihat = song.add_sample(modfile.drum("hihat", volume=8))
     walk = Walk(seed)
 
     def degree(d):
