@@ -247,6 +247,17 @@ archive() {
   "$AR" rcs "$STAGE$PREFIX/lib/$lib" "${objs[@]}"
 }
 
+# A library's own autoconf/make build for Windows, static only: configure
+# in $SRC with the arguments given (and $AUTOCONF_CFLAGS beside the release
+# flags), make, install; libtool's .la files stay out of the prefix.
+autoconf_build() {
+  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS ${AUTOCONF_CFLAGS:-}" \
+     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared "$@")
+  make -C "$SRC" -j "$JOBS"
+  make -C "$SRC" install DESTDIR="$STAGE"
+  rm -f "$STAGE$PREFIX"/lib/*.la
+}
+
 # Writes a pkg-config file into the staged lib/pkgconfig.
 pc_file() {
   mkdir -p "$STAGE$PREFIX/lib/pkgconfig"
@@ -351,37 +362,22 @@ build_flac() {
 # need libssp: defined as 0 here, as the other libraries are built.
 build_opus() {
   debian_source "$SRC"
-  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS -D_FORTIFY_SOURCE=0" \
-     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
-       --disable-doc --disable-extra-programs --disable-stack-protector)
-  make -C "$SRC" -j "$JOBS"
-  make -C "$SRC" install DESTDIR="$STAGE"
-  rm -f "$STAGE$PREFIX"/lib/*.la
+  AUTOCONF_CFLAGS=-D_FORTIFY_SOURCE=0 autoconf_build --disable-doc --disable-extra-programs --disable-stack-protector
 }
 
-# libmpg123 (MP3 reading), built with the rest of its tree by its own
-# autoconf/make build for Windows, no output modules, no network; only the
-# libraries and headers are installed into the prefix.
+# libmpg123 (MP3 reading), built with the rest of its tree for Windows,
+# no output modules, no network; only the libraries and headers go into
+# the prefix.
 build_mpg123() {
   debian_source "$SRC"
-  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS" \
-     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
-       --with-cpu=x86-64 --disable-modules --enable-network=no)
-  make -C "$SRC" -j "$JOBS"
-  make -C "$SRC" install DESTDIR="$STAGE"
-  rm -f "$STAGE$PREFIX"/lib/*.la
+  autoconf_build --with-cpu=x86-64 --disable-modules --enable-network=no
 }
 
 # LAME's encoder library, which libsndfile's MPEG support links beside
 # libmpg123 (it writes MP3 with it; the game only reads).
 build_lame() {
   debian_source "$SRC"
-  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS" \
-     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared \
-       --disable-frontend --disable-decoder)
-  make -C "$SRC" -j "$JOBS"
-  make -C "$SRC" install DESTDIR="$STAGE"
-  rm -f "$STAGE$PREFIX"/lib/*.la
+  autoconf_build --disable-frontend --disable-decoder
 }
 
 # Every codec Debian's libsndfile has: Ogg Vorbis, FLAC, Opus and MPEG
@@ -443,6 +439,7 @@ EOF
 declare -A KEY
 COMPILER_ID="$("$CXX" --version | head -n1); $("$CC" --version | head -n1); $(nasm -v)"
 COMMON_RECIPE="$(declare -f dsc_intact debian_source apply_patch cmake_build archive pc_file; echo "$RELEASE_CFLAGS")"
+LATER_HELPERS="autoconf_build"
 
 # The patches a recipe applies (apply_patch NAME), in its order. Each must
 # be there, and no patch of the library may lie unused: an input the key
@@ -463,12 +460,15 @@ recipe_patches() {
 }
 
 recipe_key() {
-  local lib="$1" deps="$2" fn="build_${1//-/_}" d p patches
+  local lib="$1" deps="$2" fn="build_${1//-/_}" d h p patches
   patches="$(recipe_patches "$lib")" || exit 1
   {
     echo "$COMPILER_ID"
     echo "$COMMON_RECIPE"
     declare -f "$fn"
+    # The helpers that came after the common ones, for the recipes that
+    # call them.
+    for h in $LATER_HELPERS; do declare -f "$fn" | grep -qw "$h" && declare -f "$h"; done
     for p in $patches; do cat "$PATCHES/$p"; done
     echo "${PIN_ORIGIN[$lib]} ${PIN_VERSION[$lib]} ${PIN_SHA256[$lib]}"
     for d in ${deps//,/ }; do echo "$d ${KEY[$d]}"; done
