@@ -7,9 +7,6 @@
 
 namespace {
 
-// The type libsndfile gives an Ogg FLAC file (not in sndfile.h).
-const int kOggFlac = 0x5000000;
-
 MemorySource& sourceOf(void* user) { return static_cast<SndfileDecoder*>(user)->source(); }
 
 sf_count_t sourceLength(void* user) { return sourceOf(user).size(); }
@@ -81,7 +78,7 @@ ChannelMixdown mixdownOf(SNDFILE* file, const SF_INFO& info) {
         if (placed) return ChannelMixdown::ofSpeakers(speakers, info.channels);
     }
     const int type = info.format & SF_FORMAT_TYPEMASK;
-    if (type == SF_FORMAT_FLAC || type == kOggFlac) return ChannelMixdown::flacOrder(info.channels);
+    if (type == SF_FORMAT_FLAC) return ChannelMixdown::flacOrder(info.channels);
     if (type == SF_FORMAT_OGG) return ChannelMixdown::vorbisOrder(info.channels);
     return ChannelMixdown::waveOrder(info.channels);
 }
