@@ -12,7 +12,7 @@ PACKAGES=(
   libsdl1.2-dev libglew-dev libgl-dev libglu1-mesa-dev
   libgl1-mesa-dri mesa-utils
   libxmp-dev libsndfile1-dev libvorbis-dev
-  fonts-dejavu-core sox vorbis-tools
+  fonts-dejavu-core sox vorbis-tools flac opus-tools lame
   python3 zip unzip p7zip-full
   xvfb xauth xdotool x11-utils x11-apps imagemagick twm xfonts-base libxdamage1 libxtst6
   g++-mingw-w64-x86-64-posix mingw-w64-tools nasm dpkg-dev wine wine64 wine64-preloader

@@ -1,10 +1,18 @@
-"""Composes the menu tune and one tune per level as four-channel modules
+"""Composes the menu tune and one tune per level as eight-channel modules
 (modfile.py).
 
 Every tune is a chord progression in a minor key with a bass line, an
 arpeggio, a lead melody from a seeded walk on the scale and a drum beat; the
 levels get faster as they get harder.  `music(level_count)` returns a dict
 of archive member name -> module bytes.
+
+A MOD player pans each channel hard to one side (left, right, right, left,
+and again for the next four), so every part is played on a pair of
+channels, one of each side: each is heard in the middle, in both ears.
+
+Levels: a tune peaks at about 0.4 of full scale on each side, and each of
+the game's sounds (make_sounds.py) at about 0.5 at most, so that a tune and
+a sound played together stay within full scale.
 """
 import modfile
 
@@ -34,40 +42,48 @@ class Walk:
 PROGRESSIONS = ([0, 5, 2, 6], [0, 3, 4, 0], [0, 6, 5, 4], [0, 2, 5, 4])
 
 
+# The channel pairs of the parts: a left and a right channel each.
+LEAD, BASS, ARP, DRUMS = (0, 1), (2, 3), (4, 5), (6, 7)
+
+
 def compose(title, seed, root, bpm, progression, lead_wave="square", length=18):
-    song = modfile.Module(title, channels=4)
-    lead = song.add_sample(modfile.tone(lead_wave, volume=40, name="lead"))
-    arp = song.add_sample(modfile.tone("triangle", volume=30, name="arp"))
-    bass = song.add_sample(modfile.tone("saw", volume=52, name="bass"))
-    kick = song.add_sample(modfile.drum("kick"))
-    snare = song.add_sample(modfile.drum("snare"))
-    hihat = song.add_sample(modfile.drum("hihat", volume=28))
+    song = modfile.Module(title, channels=8)
+    lead = song.add_sample(modfile.tone(lead_wave, volume=12, name="lead"))
+    arp = song.add_sample(modfile.tone("triangle", volume=9, name="arp"))
+    bass = song.add_sample(modfile.tone("saw", volume=16, name="bass"))
+    kick = song.add_sample(modfile.drum("kick", volume=20))
+    snare = song.add_sample(modfile.drum("snare", volume=20))
+    hihat = song.add_sample(modfile.drum("hihat", volume=8))
     walk = Walk(seed)
 
     def degree(d):
         octave, step = divmod(d, 7)
         return root + 12 * octave + MINOR[step]
 
+    def both(p, row, pair, note, sample):
+        for channel in pair:
+            p.note(row, channel, note, sample)
+
     def chord_bar(p, bar, chord, with_lead, with_arp, fill):
         start = bar * 16
         base = degree(chord)
         for r in range(0, 16, 4):
-            p.note(start + r, 1, name(base - 12 if base >= 12 else base), bass)
-            p.note(start + r + 2, 1, name(base), bass)
+            both(p, start + r, BASS, name(base - 12 if base >= 12 else base), bass)
+            both(p, start + r + 2, BASS, name(base), bass)
         if with_arp:
             tones = [degree(chord), degree(chord + 2), degree(chord + 4), degree(chord + 2)]
             for r in range(0, 16, 2):
-                p.note(start + r + 1, 2, name(tones[(r // 2) % 4] + 12), arp)
+                both(p, start + r + 1, ARP, name(tones[(r // 2) % 4] + 12), arp)
         beat = [(0, kick), (4, hihat), (8, snare), (12, hihat)] if not fill else \
             [(0, kick), (4, snare), (6, kick), (8, snare), (10, snare), (12, snare), (14, snare)]
         for r, drum in beat:
-            p.note(start + r, 3, "C-2", drum)
+            both(p, start + r, DRUMS, "C-2", drum)
         if with_lead:
             pos = walk.next(5)
             r = 0
             while r < 16:
                 pos = max(0, min(7, pos + walk.next(5) - 2))
-                p.note(start + r, 0, name(degree(chord + pos) + 12), lead)
+                both(p, start + r, LEAD, name(degree(chord + pos) + 12), lead)
                 r += (2, 2, 4, 4, 6)[walk.next(5)]
 
     patterns = []

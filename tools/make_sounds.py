@@ -67,13 +67,13 @@ def click_validate():
 
 
 def go():
-    return mix(tone(0.55, lambda t: 1318.5, "square", 0.35, 0.8),
-               tone(0.55, lambda t: 1661.2, "sine", 0.25, 0.8),
-               tone(0.55, lambda t: 1975.5, "sine", 0.2, 0.8))
+    return mix(tone(0.55, lambda t: 1318.5, "square", 0.28, 0.8),
+               tone(0.55, lambda t: 1661.2, "sine", 0.2, 0.8),
+               tone(0.55, lambda t: 1975.5, "sine", 0.16, 0.8))
 
 
 def jump():
-    return tone(0.28, lambda t: 260.0 + 700.0 * t, "triangle", 0.6, 0.7)
+    return tone(0.28, lambda t: 260.0 + 700.0 * t, "triangle", 0.5, 0.7)
 
 
 def death():
@@ -85,8 +85,8 @@ def death():
         t = i / n
         cutoff = 0.35 * (1.0 - t) + 0.02
         low += (rng.next() - low) * cutoff
-        noise.append(low * 1.4 * (1.0 - t) ** 1.5)
-    sweep = tone(1.1, lambda t: 420.0 * (1.0 - 0.8 * t), "square", 0.3, 1.0)
+        noise.append(low * 0.62 * (1.0 - t) ** 1.5)
+    sweep = tone(1.1, lambda t: 420.0 * (1.0 - 0.8 * t), "square", 0.17, 1.0)
     return mix(noise, sweep)
 
 

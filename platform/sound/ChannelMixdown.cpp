@@ -58,6 +58,16 @@ ChannelMixdown ChannelMixdown::waveOrder(int channels) {
     return ofSpeakers(speakers, channels);
 }
 
+// The speakers of a format that orders its channels by their count, from a
+// table of its orders for one to eight channels.
+ChannelMixdown ChannelMixdown::ofOrder(const Speaker (&orders)[8][8], int channels) {
+    Speaker speakers[kMaxChannels];
+    for (int c = 0; c < kMaxChannels; ++c)
+        speakers[c] = channels >= 1 && channels <= 8 && c < channels ? orders[channels - 1][c]
+                                                                       : Unplaced;
+    return ofSpeakers(speakers, channels);
+}
+
 ChannelMixdown ChannelMixdown::vorbisOrder(int channels) {
     static const Speaker orders[8][8] = {
         {Centre},
@@ -69,9 +79,19 @@ ChannelMixdown ChannelMixdown::vorbisOrder(int channels) {
         {Left, Centre, Right, SurroundLeft, SurroundRight, BackCentre, Lfe},
         {Left, Centre, Right, SurroundLeft, SurroundRight, SurroundLeft, SurroundRight, Lfe},
     };
-    Speaker speakers[kMaxChannels];
-    for (int c = 0; c < kMaxChannels; ++c)
-        speakers[c] = channels >= 1 && channels <= 8 && c < channels ? orders[channels - 1][c]
-                                                                       : Unplaced;
-    return ofSpeakers(speakers, channels);
+    return ofOrder(orders, channels);
+}
+
+ChannelMixdown ChannelMixdown::flacOrder(int channels) {
+    static const Speaker orders[8][8] = {
+        {Centre},
+        {Left, Right},
+        {Left, Right, Centre},
+        {Left, Right, SurroundLeft, SurroundRight},
+        {Left, Right, Centre, SurroundLeft, SurroundRight},
+        {Left, Right, Centre, Lfe, SurroundLeft, SurroundRight},
+        {Left, Right, Centre, Lfe, BackCentre, SurroundLeft, SurroundRight},
+        {Left, Right, Centre, Lfe, SurroundLeft, SurroundRight, SurroundLeft, SurroundRight},
+    };
+    return ofOrder(orders, channels);
 }

@@ -14,12 +14,16 @@ public:
     // Plain stereo.
     ChannelMixdown();
 
-    // Channels in the order of WAVE's speaker bits, as a WAV or FLAC file
-    // without a channel mask holds them: L, R, C, LFE, back L, back R, ...
+    // Channels in the order of WAVE's speaker bits, as a WAV file without a
+    // channel mask holds them: L, R, C, LFE, back L, back R, ...
     static ChannelMixdown waveOrder(int channels);
-    // Channels in Vorbis's order for their count: L, C, R, SL, SR, LFE for
-    // six, and so on; beyond eight the order is the application's own.
+    // Channels in Vorbis's order for their count (Opus's too): L, C, R, SL,
+    // SR, LFE for six, and so on; beyond eight the order is the
+    // application's own.
     static ChannelMixdown vorbisOrder(int channels);
+    // Channels in FLAC's order for their count: L, R, C, LFE, back L, back R
+    // for six, L, R, back L, back R for four, and so on, up to FLAC's eight.
+    static ChannelMixdown flacOrder(int channels);
     // Channels at the speakers given, one per channel.
     static ChannelMixdown ofSpeakers(const Speaker* speakers, int channels);
 
@@ -38,6 +42,8 @@ public:
     }
 
 private:
+    static ChannelMixdown ofOrder(const Speaker (&orders)[8][8], int channels);
+
     int channels_ = 0;
     float left_[kMaxChannels] = {};
     float right_[kMaxChannels] = {};

@@ -63,7 +63,8 @@ ChannelMixdown::Speaker speakerOf(int position) {
 }
 
 // The file's own speaker placement (a WAVE_FORMAT_EXTENSIBLE mask, a CAF
-// layout) where it gives one, else its format's usual channel order.
+// layout) where it gives one, else its format's own channel order: FLAC's,
+// Vorbis's for Ogg (Opus keeps it), else WAVE's.
 ChannelMixdown mixdownOf(SNDFILE* file, const SF_INFO& info) {
     int map[ChannelMixdown::kMaxChannels] = {};
     if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map,
@@ -76,8 +77,9 @@ ChannelMixdown mixdownOf(SNDFILE* file, const SF_INFO& info) {
         }
         if (placed) return ChannelMixdown::ofSpeakers(speakers, info.channels);
     }
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
-        return ChannelMixdown::vorbisOrder(info.channels);
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    if (type == SF_FORMAT_FLAC) return ChannelMixdown::flacOrder(info.channels);
+    if (type == SF_FORMAT_OGG) return ChannelMixdown::vorbisOrder(info.channels);
     return ChannelMixdown::waveOrder(info.channels);
 }
 

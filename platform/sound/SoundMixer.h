@@ -12,7 +12,8 @@
 // playing ones into 16-bit stereo and keeps the last mixed samples for the
 // spectrum. The output (sound card or nothing) pulls mix() from its own
 // thread; every other call comes from the game's thread. mix() and
-// spectrum() allocate nothing.
+// spectrum() allocate nothing, but where a chained Ogg being played goes on
+// to its next stream (StreamDecoder).
 class SoundMixer {
 public:
     explicit SoundMixer(int rate);

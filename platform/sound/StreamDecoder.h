@@ -3,7 +3,10 @@
 
 // Decodes a sampled sound into stereo, a piece at a time, at the sound's
 // own rate. A file may change its rate on the way (a chained Ogg's next
-// stream): each piece is at one rate. read() allocates nothing.
+// stream): each piece is at one rate. read() allocates nothing, but where
+// a chained Ogg goes on to its next stream: libvorbisfile sets that
+// stream's decoder up there (some hundreds of allocations, once a stream,
+// on the thread that mixes).
 class StreamDecoder {
 public:
     // Sample rates a stream may have.

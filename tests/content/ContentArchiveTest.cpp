@@ -13,6 +13,7 @@
 #include "RecordingDevice.h"
 #include "SoundHandle.h"
 #include "SoundManager.h"
+#include "SoundMixer.h"
 #include "TestEnvironment.h"
 #include "VertexBuffer.h"
 #include "XmlAttribute.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 #include <unzip.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -287,6 +290,76 @@ TEST_F(ContentArchive, MusicLoadsAsModulesAndSoundsAsStreams)
         EXPECT_EQ(before, modulesLoaded) << path;
     }
     SoundManager::setInstance(nullptr);
+}
+
+// How a sound of the archive comes out of the sound layer when played
+// alone, a tune for its first two minutes (once through, or more), left and
+// right.
+struct Heard {
+    double peak[2] = {0.0, 0.0};
+    // Of the tenths of a second in which it sounds, the most of its energy
+    // that lies between the sides (left minus right against left plus right):
+    // 0 for a sound alike in both ears, 1 for one in one ear alone.
+    double mostOnOneSide = 0.0;
+};
+
+Heard hear(const std::string& path)
+{
+    Heard heard;
+    std::unique_ptr<DataFile> file(openFile(path));
+    EXPECT_TRUE(file) << path;
+    if (!file)
+        return heard;
+    const int rate = 44100, window = rate / 10;
+    SoundMixer mixer(rate);
+    const long size = static_cast<long>(file->size());
+    SoundTrack* track = mixer.loadModule(file->data(), size, false);
+    if (!track)
+        track = mixer.openStream(file->data(), size);
+    EXPECT_TRUE(track && mixer.play(track)) << path;
+    std::vector<short> out(static_cast<size_t>(window) * 2);
+    for (int windows = 0; windows < 1200 && track && track->playing(); ++windows) {
+        mixer.mix(out.data(), window);
+        double mid = 0.0, side = 0.0;
+        for (int i = 0; i < window; ++i) {
+            const double left = out[i * 2] / 32768.0, right = out[i * 2 + 1] / 32768.0;
+            heard.peak[0] = std::max(heard.peak[0], std::fabs(left));
+            heard.peak[1] = std::max(heard.peak[1], std::fabs(right));
+            mid += (left + right) * (left + right);
+            side += (left - right) * (left - right);
+        }
+        if (mid + side > 1e-6 * window)
+            heard.mostOnOneSide = std::max(heard.mostOnOneSide, side / (mid + side));
+    }
+    return heard;
+}
+
+TEST_F(ContentArchive, TunesAreHeardInBothEarsAndWithAnySoundWithinFullScale)
+{
+    std::vector<std::string> tunes = {textAt(root, {"menu", "music"})};
+    for (XmlNode* level : levels())
+        tunes.push_back(textAt(level, {"music"}));
+    double loudestSound = 0.0;
+    std::string loudestName;
+    for (const char* sound : {"clickSelect", "clickValidate", "go", "death", "jump"}) {
+        const Heard heard = hear(textAt(root, {"common", "sounds", sound}));
+        if (std::max(heard.peak[0], heard.peak[1]) > loudestSound) {
+            loudestSound = std::max(heard.peak[0], heard.peak[1]);
+            loudestName = sound;
+        }
+    }
+    for (const std::string& tune : tunes) {
+        SCOPED_TRACE(tune);
+        const Heard heard = hear(tune);
+        // No part of the tune alone (or mostly) on one side: a bass on one
+        // side only would leave a tenth of a second with a third or more of
+        // its energy between the sides.
+        EXPECT_LT(heard.mostOnOneSide, 0.01) << "a part is heard more on one side";
+        for (int side = 0; side < 2; ++side)
+            EXPECT_LE(heard.peak[side] + loudestSound, 1.0)
+                << (side == 0 ? "left" : "right") << ": the tune peaks at " << heard.peak[side]
+                << " of full scale, with " << loudestName << " (" << loudestSound << ") it clips";
+    }
 }
 
 TEST_F(ContentArchive, EightOrMoreLevelsWithTracksThatStartFreeAndUseEveryFloor)

@@ -26,16 +26,17 @@
   refers to as /usr/share/common-licenses/<name> is there;
 - what the libraries' licences ask of a program given out as a binary:
   the IJG and FreeType credits in README.txt and in the index; every patch
-  of ours (tools/windows/patches) in licences/patches/, as it is, and named
-  in the index; for each LGPL library (DevIL, libsndfile, libxmp) its exact
+  of ours (tools/windows/patches, if any) in licences/patches/, as it is,
+  and named in the index; for each LGPL library (DevIL, libsndfile, libxmp,
+  mpg123, lame) its exact
   source (the Debian source package, its version and the SHA-256 of its
   .dsc, or DevIL's tarball with the SHA-256 it has), and how to link the
   program again (the build scripts, the permission to modify and
   reverse-engineer);
 - SOURCE_PACKAGE, the sources given out beside the package, which the
   index names: the game's source with its build scripts, DevIL's tarball
-  and our patches, as they are in the tree, and for libsndfile and libxmp
-  the Debian source package whose .dsc the index gives, every file the
+  and our patches, as they are in the tree, and for each LGPL library but
+  DevIL the Debian source package whose .dsc the index gives, every file the
   .dsc lists there with the SHA-256 it states;
 - the versions and SHA-256 the index gives are those pinned in
   tools/windows/library-sources.txt, which build-deps.sh builds; each
@@ -74,8 +75,9 @@ CREDITS = [("This software is based in part on the work of the Independent JPEG 
             + re.escape("The FreeType Project (www.freetype.org). All rights reserved."))]
 SOURCE_TREE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
 # DLLs every Windows has; the program may import nothing else.
+# (shlwapi.dll: libmpg123's Windows file names.)
 WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "d3d9.dll", "comctl32.dll", "winmm.dll",
-                "msvcrt.dll", "advapi32.dll", "shell32.dll", "ole32.dll"}
+                "msvcrt.dll", "advapi32.dll", "shell32.dll", "ole32.dll", "shlwapi.dll"}
 
 
 def main(argv):
@@ -234,7 +236,7 @@ def pinned_faults(z, names, index):
         name = "DevIL (IL)" if library == "devil" else library
         if not re.search(r"^%s, version %s$" % (re.escape(name), re.escape(version)), index, re.MULTILINE):
             faults.append("the licence index does not give %s at its pinned version %s" % (library, version))
-        if library in ("devil", "libsndfile", "libxmp") and sha256 not in flat:
+        if library in LGPL_LIBRARIES and sha256 not in flat:
             faults.append("the licence index does not give the pinned SHA-256 of %s's source" % library)
     for member in sorted(names):
         if member.startswith(FOLDER + "licences/common/") and \
@@ -283,8 +285,6 @@ def binary_licence_faults(z, names, index):
         if not re.search(pattern, flat):
             faults.append("the licence index does not state the credit \"%s\"" % credit)
     ours = sorted(glob.glob(os.path.join(SOURCE_TREE, "tools/windows/patches/*.patch")))
-    if not ours:
-        faults.append("no patch found in %s/tools/windows/patches" % SOURCE_TREE)
     for path in ours:
         name = os.path.basename(path)
         member = FOLDER + "licences/patches/" + name
@@ -298,7 +298,7 @@ def binary_licence_faults(z, names, index):
             faults.append("the licence index does not name our patch patches/%s" % name)
         if "ours, patches/%s, applied" % name not in flat:
             faults.append("the licence index does not give patches/%s among the sources" % name)
-    for library in ("libsndfile", "libxmp"):
+    for library in DEBIAN_LGPL_LIBRARIES:
         if not re.search(r"%s: the Debian source package %s, version \S+, %s_\S+\.dsc, SHA-256 [0-9a-f]{64} "
                          % (library, library, library), flat):
             faults.append("the licence index does not give the Debian source of %s with its .dsc and hash"
@@ -312,13 +312,19 @@ def binary_licence_faults(z, names, index):
         if not re.search(r"DevIL: .* the tarball third_party/devil/%s of the game's source, SHA-256 %s "
                          % (re.escape(os.path.basename(devil[0])), digest), flat):
             faults.append("the licence index does not give DevIL's tarball with its SHA-256 %s" % digest)
-    for words in ("GNU Lesser General Public License 2.1", "DevIL, libsndfile and libxmp",
+    for words in ("GNU Lesser General Public License 2.1", "DevIL, libsndfile, libxmp, mpg123 and lame",
                   "tools/windows/build-deps.sh", "tools/windows/build.sh", "reverse-engineer",
                   "snapshot.debian.org"):
         if words not in flat:
             faults.append("the licence index does not say how to link the program again (%s)" % words)
     return faults
 
+
+# The libraries under the LGPL, linked statically: the package says where
+# their exact sources are (all but DevIL's Debian source packages, carried
+# in the source package) and how to link the program again.
+LGPL_LIBRARIES = ("devil", "libsndfile", "libxmp", "mpg123", "lame")
+DEBIAN_LGPL_LIBRARIES = LGPL_LIBRARIES[1:]
 
 # Files of the tree the source package must hold as they are: what it takes
 # to build the program and its libraries again.
@@ -356,7 +362,7 @@ def source_package_faults(source_package, index):
         for path in sorted(glob.glob(os.path.join(tree, "third_party/devil/*.tar.*")) +
                            glob.glob(os.path.join(tree, "tools/windows/patches/*.patch"))):
             same_as_tree(os.path.relpath(path, tree))
-        for library in ("libsndfile", "libxmp"):
+        for library in DEBIAN_LGPL_LIBRARIES:
             given = re.search(r"%s: the Debian source package %s, version \S+, (%s_\S+\.dsc), SHA-256 ([0-9a-f]{64}) "
                               % (library, library, library), flat)
             if not given:

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,151 @@ TEST(MixedOutput, SurroundFilesAreHeardChannelBySide)
         const ToneAnalysis sound = play(fixture(c.file), false, kRate * 3 / 10);
         for (const Channel& channel : c.channels)
             expectHeard(sound, channel.frequency, channel.where, 0.1, kRate / 20, kRate / 5);
+    }
+}
+
+TEST(MixedOutput, EachSoundFormatPlaysOrIsRefusedAsTheGameTakesIt)
+{
+    // As the game's sound manager takes a file: a module if libxmp reads
+    // it, else a stream. racer_gl runs this over Debian's libraries,
+    // racer_d3d's build (under Wine) over the Windows ones: each row has the
+    // same outcome in both. The sampled files hold a second of 440 Hz, mono
+    // at half scale; panned.mod two notes, one on each side.
+    const struct {
+        const char* file;
+        bool plays;
+        double tone;  // Hz, 0 for the module
+    } formats[] = {{"formats/tone.wav", true, 440},  {"formats/tone.ogg", true, 440},
+                   {"formats/tone.flac", true, 440}, {"formats/tone.opus", true, 440},
+                   {"formats/tone.mp3", true, 440},  {"panned.mod", true, 0},
+                   {"formats/tone.mid", false, 0}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.file);
+        const std::string bytes = fixture(format.file);
+        ASSERT_FALSE(bytes.empty());
+        SoundMixer mixer(kRate);
+        const long size = static_cast<long>(bytes.size());
+        SoundTrack* module = mixer.loadModule(bytes.data(), size, false);
+        SoundTrack* track = module ? module : mixer.openStream(bytes.data(), size);
+        EXPECT_EQ(track != nullptr, format.plays) << (format.plays ? "refused" : "taken");
+        if (!track)
+            continue;
+        EXPECT_EQ(module != nullptr, format.tone == 0) << "taken as a module or a stream";
+        mixer.play(track);
+        std::vector<short> out(static_cast<size_t>(kRate) * 2);
+        mixer.mix(out.data(), kRate);
+        const ToneAnalysis sound(std::move(out), kRate);
+        // The middle of the second: lossy codecs delay the tone's start.
+        const int first = kRate / 4, count = kRate / 2;
+        for (ToneAnalysis::Side side : {ToneAnalysis::Left, ToneAnalysis::Right}) {
+            if (format.tone == 0) {
+                EXPECT_GT(sound.level(side, first, count), 0.05) << "side " << side << ": silent";
+                continue;
+            }
+            EXPECT_NEAR(sound.toneLevel(side, format.tone, first, count), 0.5, 0.05)
+                << sound.describe(format.tone, first, count);
+            EXPECT_NEAR(sound.pitch(side, first, count), format.tone, format.tone / 100) << "side " << side;
+        }
+    }
+}
+
+// Where a listener of a stereo pair hears a speaker of a surround layout
+// (channel-layouts.txt names them): a left or right one on its side, a
+// centre one (and a mono file's channel, and a channel without a speaker)
+// on both alike, the low-frequency effects channel nowhere.
+enum class Place { Left, Right, Middle, Nowhere, Unknown };
+
+Place placeOf(const std::string& speaker)
+{
+    static const struct {
+        const char* speaker;
+        Place place;
+    } places[] = {{"M", Place::Middle},   {"FL", Place::Left},    {"FR", Place::Right},   {"FC", Place::Middle},
+                  {"LFE", Place::Nowhere}, {"BL", Place::Left},   {"BR", Place::Right},   {"FLC", Place::Left},
+                  {"FRC", Place::Right},  {"BC", Place::Middle},  {"SL", Place::Left},    {"SR", Place::Right},
+                  {"TC", Place::Middle},  {"TFL", Place::Left},   {"TFC", Place::Middle}, {"TFR", Place::Right},
+                  {"TBL", Place::Left},   {"TBC", Place::Middle}, {"TBR", Place::Right},  {"-", Place::Middle}};
+    for (const auto& p : places)
+        if (speaker == p.speaker)
+            return p.place;
+    return Place::Unknown;
+}
+
+struct Layout {
+    std::string file;
+    std::vector<std::string> speakers;
+};
+
+std::vector<Layout> channelLayouts()
+{
+    std::ifstream in(QUORIN_CHANNEL_LAYOUTS);
+    EXPECT_TRUE(in) << "cannot read " << QUORIN_CHANNEL_LAYOUTS;
+    std::vector<Layout> layouts;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        Layout layout;
+        std::string how, speaker;
+        if (!(fields >> layout.file >> how))
+            continue;
+        while (fields >> speaker)
+            layout.speakers.push_back(speaker);
+        layouts.push_back(layout);
+    }
+    return layouts;
+}
+
+TEST(MixedOutput, EveryChannelLayoutIsHeardSpeakerBySpeaker)
+{
+    // Each file holds a sine at half scale per channel, channel c at
+    // 300 + 200 c Hz. A stereo mixdown may lower a centre or surround
+    // speaker against the front ones (by 3 dB on each side it is heard on,
+    // by 6 dB for one split over both): every speaker heard is within 7 dB
+    // of the loudest. The whole may be lowered so that its channels at full
+    // scale do not clip, but no more than by their number.
+    const std::vector<Layout> layouts = channelLayouts();
+    ASSERT_GE(layouts.size(), 50u) << "the layouts of " << QUORIN_CHANNEL_LAYOUTS;
+    const int first = kRate / 20, count = kRate / 5;
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.file);
+        const ToneAnalysis sound = play(fixture("layouts/" + layout.file), false, kRate * 3 / 10);
+        const int channels = static_cast<int>(layout.speakers.size());
+        std::vector<double> left(channels), right(channels);
+        double loudest = 0.0;
+        for (int c = 0; c < channels; ++c) {
+            left[c] = sound.toneLevel(ToneAnalysis::Left, 300 + 200 * c, first, count);
+            right[c] = sound.toneLevel(ToneAnalysis::Right, 300 + 200 * c, first, count);
+            loudest = std::max({loudest, left[c], right[c]});
+        }
+        EXPECT_GE(loudest, 0.95 * 0.5 / channels) << "the whole layout too quiet";
+        EXPECT_LE(loudest, 0.5 * 1.05) << "louder than the file";
+        for (int c = 0; c < channels; ++c) {
+            const std::string& speaker = layout.speakers[c];
+            const std::string heard = "channel " + std::to_string(c + 1) + " (" + speaker + ") " +
+                                      sound.describe(300 + 200 * c, first, count);
+            const double least = loudest * 0.45;
+            switch (placeOf(speaker)) {
+            case Place::Left:
+                EXPECT_GE(left[c], least) << heard << ": too quiet on the left";
+                EXPECT_LE(right[c], left[c] / 10) << heard << ": belongs on the left only";
+                break;
+            case Place::Right:
+                EXPECT_GE(right[c], least) << heard << ": too quiet on the right";
+                EXPECT_LE(left[c], right[c] / 10) << heard << ": belongs on the right only";
+                break;
+            case Place::Middle:
+                EXPECT_GE(std::min(left[c], right[c]), least) << heard << ": too quiet on a side";
+                EXPECT_NEAR(left[c], right[c], 0.05 * std::max(left[c], right[c])) << heard
+                                                                                  << ": belongs in the middle";
+                break;
+            case Place::Nowhere:
+                EXPECT_LE(std::max(left[c], right[c]), 0.005) << heard << ": the LFE channel is not heard";
+                break;
+            case Place::Unknown:
+                ADD_FAILURE() << "no such speaker: " << speaker;
+                break;
+            }
+        }
     }
 }
 

@@ -178,43 +178,45 @@ namespace {
 const int kToneRate = 44100;
 const int kToneFrames = kToneRate / 2;
 
-// The frames of a device's raw 16-bit stereo that carry sound: runs of
-// silent frames, as a device plays before the sound starts, after it ends
-// and while the feeder falls behind on a busy machine, are left out.
-std::vector<short> soundIn(const std::string& raw, int* trailingSilence = nullptr)
+// The frames of a device's raw 16-bit stereo that carry sound.
+std::vector<short> soundIn(const std::string& raw, size_t* trailingSilence = nullptr)
 {
-    const size_t frames = raw.size() / 4;
-    std::vector<short> sound;
-    sound.reserve(frames * 2);
-    size_t silent = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        short frame[2];
-        for (int c = 0; c < 2; ++c)
-            frame[c] = static_cast<short>(static_cast<unsigned char>(raw[i * 4 + c * 2]) |
-                                          (static_cast<unsigned char>(raw[i * 4 + c * 2 + 1]) << 8));
-        if (frame[0] == 0 && frame[1] == 0) {
-            ++silent;
-            continue;
-        }
-        // A few silent frames inside the sound are the sound's own.
-        if (silent > 0 && silent < 8 && !sound.empty())
-            sound.insert(sound.end(), silent * 2, 0);
-        silent = 0;
-        sound.push_back(frame[0]);
-        sound.push_back(frame[1]);
-    }
-    if (trailingSilence)
-        *trailingSilence = static_cast<int>(silent);
-    return sound;
+    std::vector<short> frames(raw.size() / 4 * 2);
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<short>(static_cast<unsigned char>(raw[i * 2]) |
+                                       (static_cast<unsigned char>(raw[i * 2 + 1]) << 8));
+    return withoutSilences(frames, trailingSilence);
 }
 
 }  // namespace
 
+std::vector<short> withoutSilences(const std::vector<short>& stereo, size_t* trailingSilence)
+{
+    const size_t silence = 32;
+    std::vector<short> kept;
+    kept.reserve(stereo.size());
+    size_t zeros = 0;
+    for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
+        if (stereo[i] == 0 && stereo[i + 1] == 0) {
+            ++zeros;
+            continue;
+        }
+        if (zeros > 0 && zeros < silence && !kept.empty())
+            kept.insert(kept.end(), zeros * 2, 0);
+        zeros = 0;
+        kept.push_back(stereo[i]);
+        kept.push_back(stereo[i + 1]);
+    }
+    if (trailingSilence)
+        *trailingSilence = zeros;
+    return kept;
+}
+
 bool holdsStereoTones(const std::string& raw)
 {
-    int trailingSilence = 0;
+    size_t trailingSilence = 0;
     const std::vector<short> sound = soundIn(raw, &trailingSilence);
-    return static_cast<int>(sound.size() / 2) >= kToneFrames && trailingSilence >= kToneRate / 10;
+    return static_cast<int>(sound.size() / 2) >= kToneFrames && trailingSilence >= size_t(kToneRate / 10);
 }
 
 std::string stereoTonesFault(const std::string& raw)

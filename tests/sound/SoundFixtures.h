@@ -1,8 +1,10 @@
 #ifndef QUORIN_SOUNDFIXTURES_H
 #define QUORIN_SOUNDFIXTURES_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Small sound files made in memory, byte for byte the same on every run.
 
@@ -27,6 +29,13 @@ std::string stereoTonesFault(const std::string& raw);
 // True once raw holds as much sound as the stereo tones and a tenth of a
 // second of silence after it.
 bool holdsStereoTones(const std::string& raw);
+
+// Interleaved 16-bit stereo without its silences, as a sound card's output
+// is listened to: runs of 32 or more frames of 0 on both sides (a device's
+// silence before and after the sound and wherever its feeder fell behind)
+// are left out, shorter ones inside the sound kept. trailingSilence, when
+// given, gets the length of the run at the end.
+std::vector<short> withoutSilences(const std::vector<short>& stereo, size_t* trailingSilence = nullptr);
 
 // The loudest of the 16-bit little-endian samples in bytes.
 int loudestSample(const std::string& bytes);

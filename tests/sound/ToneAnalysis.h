@@ -14,7 +14,6 @@ public:
     ToneAnalysis(std::vector<short> stereo, int rate);
 
     int frames() const { return static_cast<int>(stereo_.size() / 2); }
-    int rate() const { return rate_; }
 
     // Amplitude of the tone at frequency Hz on side over frames [first,
     // first + count) (all frames when count is 0): a Hann-windowed Goertzel.

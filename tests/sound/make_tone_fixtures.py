@@ -7,6 +7,13 @@ the tools a content author uses: sox for WAV, oggenc for Ogg Vorbis,
 Python's wave module for a plain (non-EXTENSIBLE) multichannel WAV, and the
 game's own module writer. The tone table is repeated in the tests.
 
+formats/ holds one tone in each sound format (formats()).
+
+layouts/ holds a file per line of channel-layouts.txt: channel c sounds
+300 + 200 c Hz (as the test takes it), written by sox (plain WAV, sox's own
+WAVE_FORMAT_EXTENSIBLE), by flac and oggenc from sox's samples, or as
+WAVE_FORMAT_EXTENSIBLE with the line's channel mask around sox's samples.
+
 Usage: make_tone_fixtures.py OUTDIR
 """
 
@@ -27,10 +34,12 @@ QUAD_TONES = [300, 500, 1100, 1300]
 RATES = [11025, 22050, 44100, 48000]
 
 
-def sox(out, rate, seconds, tones, volume=0.5):
+def sox(out, rate, seconds, tones, volume=0.5, kind=None):
     # No dither: the same bytes on every run.
-    args = ["sox", "-q", "-D", "-n", "-b", "16", "-r", str(rate), "-c", str(len(tones)), out,
-            "synth", str(seconds)]
+    args = ["sox", "-q", "-D", "-n", "-b", "16", "-r", str(rate), "-c", str(len(tones))]
+    if kind:
+        args += ["-t", kind]
+    args += [out, "synth", str(seconds)]
     for f in tones:
         args += ["sine", str(f)]
     subprocess.run(args + ["vol", str(volume)], check=True)
@@ -72,6 +81,83 @@ def panned_module(out):
     song.save(out)
 
 
+LAYOUTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "channel-layouts.txt")
+KSDATAFORMAT_SUBTYPE_PCM = bytes.fromhex("0100000000001000800000aa00389b71")
+
+
+def layout_tones(channels):
+    return [300 + 200 * c for c in range(channels)]
+
+
+def extensible_wav(out, raw, rate, channels, mask):
+    """WAVE_FORMAT_EXTENSIBLE, 16-bit PCM, with the channel mask given."""
+    block = 2 * channels
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * block, block, 16, 22, 16, mask)
+    fmt += KSDATAFORMAT_SUBTYPE_PCM
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(raw)) + raw
+    with open(out, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
+
+def wav_mask(path):
+    """The channel mask of a WAVE_FORMAT_EXTENSIBLE file, else None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fmt = data.find(b"fmt ")
+    tag = struct.unpack("<H", data[fmt + 8:fmt + 10])[0]
+    return struct.unpack("<I", data[fmt + 28:fmt + 32])[0] if tag == 0xFFFE else None
+
+
+def layouts(outdir):
+    rate, seconds = 44100, 0.3
+    os.makedirs(outdir, exist_ok=True)
+    with open(LAYOUTS) as table, tempfile.TemporaryDirectory() as work:
+        for line in table:
+            fields = line.split("#")[0].split()
+            if not fields:
+                continue
+            name, how, speakers = fields[0], fields[1], fields[2:]
+            channels, out = len(speakers), os.path.join(outdir, name)
+            tones = layout_tones(channels)
+            raw = os.path.join(work, name + ".raw")
+            sox(raw, rate, seconds, tones, kind="raw")
+            if how == "plain":
+                sox(out, rate, seconds, tones, kind="wavpcm")
+                assert wav_mask(out) is None, out
+            elif how == "sox":
+                sox(out, rate, seconds, tones, kind="wav")
+                assert wav_mask(out) is not None, "sox wrote %s without a channel mask" % out
+            elif how.startswith("0x"):
+                with open(raw, "rb") as f:
+                    extensible_wav(out, f.read(), rate, channels, int(how, 16))
+            elif how == "flac":
+                subprocess.run(["flac", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
+                                "--channels=%d" % channels, "--bps=16", "--sample-rate=%d" % rate,
+                                "-o", out, raw], check=True)
+            elif how == "oggenc":
+                subprocess.run(["oggenc", "-Q", "-q", "4", "-s", "1", "-r", "-B", "16", "-C", str(channels),
+                                "-R", str(rate), "--raw-endianness", "0", "-o", out, raw], check=True)
+            else:
+                raise SystemExit("%s: %s is written how? %s" % (LAYOUTS, name, how))
+
+
+def formats(outdir):
+    """The same second of 440 Hz, mono at half scale, in each format an author
+    may hand the game, written by that format's own tool, and a MIDI file
+    (a format the game does not play)."""
+    os.makedirs(outdir, exist_ok=True)
+    path = lambda name: os.path.join(outdir, name)  # noqa: E731
+    sox(path("tone.wav"), 44100, 1.0, [440])
+    oggenc(path("tone.wav"), path("tone.ogg"))
+    subprocess.run(["flac", "-s", "-f", "-o", path("tone.flac"), path("tone.wav")], check=True)
+    subprocess.run(["opusenc", "--quiet", "--serial", "1", path("tone.wav"), path("tone.opus")], check=True)
+    subprocess.run(["lame", "--quiet", "-b", "128", path("tone.wav"), path("tone.mp3")], check=True)
+    # One track: middle A held for a second (480 ticks a beat at 120 bpm).
+    track = bytes([0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00])
+    with open(path("tone.mid"), "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
 def main():
     outdir = sys.argv[1]
     os.makedirs(outdir, exist_ok=True)
@@ -98,6 +184,8 @@ def main():
                 with open(part, "rb") as f:
                     chained.write(f.read())
     panned_module(path("panned.mod"))
+    layouts(path("layouts"))
+    formats(path("formats"))
 
 
 if __name__ == "__main__":

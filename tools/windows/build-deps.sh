@@ -69,7 +69,8 @@ SHIPPED="$(dirname "$ROOT")/debian-sources"
 # Build order; each library builds against the ones listed after the colon.
 LIBRARIES=(
   zlib: libpng:zlib libjpeg-turbo: freetype:zlib minizip:zlib tinyxml:
-  libogg: libvorbis:libogg libsndfile:libogg,libvorbis libxmp: googletest:
+  libogg: libvorbis:libogg flac:libogg opus: mpg123: lame:
+  libsndfile:libogg,libvorbis,flac,opus,mpg123,lame libxmp: googletest:
   devil:zlib,libpng,libjpeg-turbo
 )
 
@@ -119,7 +120,9 @@ APT_OPTS=(
 )
 APT_UPDATED=0
 
-# The deb-src entries mirror the system's deb entries (same mirror, suites).
+# The deb-src entries mirror the system's deb entries (same mirror, suites),
+# the security suite first: a version it has is fetched from there, with
+# every file its .dsc lists (the main suite's pool may lack some of them).
 apt_update() {
   [ "$APT_UPDATED" = 1 ] && return 0
   mkdir -p "$APT_DIR"/{sources.list.d,lists/partial,cache/archives/partial}
@@ -127,9 +130,9 @@ apt_update() {
   mirror="$(apt_mirror 'bookworm' 'http://deb.debian.org/debian')"
   security="$(apt_mirror 'bookworm-security' 'http://deb.debian.org/debian-security')"
   cat >"$APT_DIR/sources.list" <<EOF
+deb-src $security bookworm-security main
 deb-src $mirror bookworm main
 deb-src $mirror bookworm-updates main
-deb-src $security bookworm-security main
 EOF
   apt-get "${APT_OPTS[@]}" update
   APT_UPDATED=1
@@ -244,6 +247,17 @@ archive() {
   "$AR" rcs "$STAGE$PREFIX/lib/$lib" "${objs[@]}"
 }
 
+# A library's own autoconf/make build for Windows, static only: configure
+# in $SRC with the arguments given (and $AUTOCONF_CFLAGS beside the release
+# flags), make, install; libtool's .la files stay out of the prefix.
+autoconf_build() {
+  (cd "$SRC" && CC=$CC AR=$AR RANLIB=$RANLIB CFLAGS="$RELEASE_CFLAGS ${AUTOCONF_CFLAGS:-}" \
+     ./configure --host=$HOST --prefix="$PREFIX" --enable-static --disable-shared "$@")
+  make -C "$SRC" -j "$JOBS"
+  make -C "$SRC" install DESTDIR="$STAGE"
+  rm -f "$STAGE$PREFIX"/lib/*.la
+}
+
 # Writes a pkg-config file into the staged lib/pkgconfig.
 pc_file() {
   mkdir -p "$STAGE$PREFIX/lib/pkgconfig"
@@ -333,15 +347,48 @@ build_libvorbis() {
   cmake_build "$SRC"
 }
 
+# FLAC with Ogg FLAC, library only. A static libFLAC is used through
+# FLAC__NO_DLL (its headers otherwise declare DLL imports): flac.pc says so.
+build_flac() {
+  debian_source "$SRC"
+  cmake_build "$SRC" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
+    -DBUILD_CXXLIBS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+  sed -i 's|^Cflags: .*|& -DFLAC__NO_DLL|' "$STAGE$PREFIX/lib/pkgconfig/flac.pc"
+}
+
+# Its release's CMake build is incomplete (a module it includes is missing):
+# its autoconf/make build, library only. Its configure adds
+# _FORTIFY_SOURCE unless it is defined, and mingw-w64's fortified calls
+# need libssp: defined as 0 here, as the other libraries are built.
+build_opus() {
+  debian_source "$SRC"
+  AUTOCONF_CFLAGS=-D_FORTIFY_SOURCE=0 autoconf_build --disable-doc --disable-extra-programs --disable-stack-protector
+}
+
+# libmpg123 (MP3 reading), built with the rest of its tree for Windows,
+# no output modules, no network; only the libraries and headers go into
+# the prefix.
+build_mpg123() {
+  debian_source "$SRC"
+  autoconf_build --with-cpu=x86-64 --disable-modules --enable-network=no
+}
+
+# LAME's encoder library, which libsndfile's MPEG support links beside
+# libmpg123 (it writes MP3 with it; the game only reads).
+build_lame() {
+  debian_source "$SRC"
+  autoconf_build --disable-frontend --disable-decoder
+}
+
+# Every codec Debian's libsndfile has: Ogg Vorbis, FLAC, Opus and MPEG
+# (libmpg123 and LAME), so both programs read the same sound files.
 build_libsndfile() {
   debian_source "$SRC"
-  apply_patch libsndfile-vorbis-without-flac-opus.patch "$SRC"
   cmake_build "$SRC" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
-    -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DBUILD_REGTEST=OFF \
-    -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_FLAC=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_Opus=ON -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON
-  grep -q '^Requires.private: *ogg vorbis vorbisenc *$' "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc" \
-    || { echo "sndfile.pc does not require ogg and vorbis:"; cat "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc"; return 1; }
+    -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DBUILD_REGTEST=OFF \
+    -DINSTALL_MANPAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Speex=ON -DCMAKE_C_FLAGS=-DFLAC__NO_DLL
+  grep -q '^Requires.private: *flac ogg vorbis vorbisenc opus libmpg123 *$' "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc" \
+    || { echo "sndfile.pc does not require every codec:"; cat "$STAGE$PREFIX/lib/pkgconfig/sndfile.pc"; return 1; }
 }
 
 # libxmp has only its own autoconf/make build. Static users must define
@@ -392,6 +439,7 @@ EOF
 declare -A KEY
 COMPILER_ID="$("$CXX" --version | head -n1); $("$CC" --version | head -n1); $(nasm -v)"
 COMMON_RECIPE="$(declare -f dsc_intact debian_source apply_patch cmake_build archive pc_file; echo "$RELEASE_CFLAGS")"
+LATER_HELPERS="autoconf_build"
 
 # The patches a recipe applies (apply_patch NAME), in its order. Each must
 # be there, and no patch of the library may lie unused: an input the key
@@ -412,12 +460,15 @@ recipe_patches() {
 }
 
 recipe_key() {
-  local lib="$1" deps="$2" fn="build_${1//-/_}" d p patches
+  local lib="$1" deps="$2" fn="build_${1//-/_}" d h p patches
   patches="$(recipe_patches "$lib")" || exit 1
   {
     echo "$COMPILER_ID"
     echo "$COMMON_RECIPE"
     declare -f "$fn"
+    # The helpers that came after the common ones, for the recipes that
+    # call them.
+    for h in $LATER_HELPERS; do declare -f "$fn" | grep -qw "$h" && declare -f "$h"; done
     for p in $patches; do cat "$PATCHES/$p"; done
     echo "${PIN_ORIGIN[$lib]} ${PIN_VERSION[$lib]} ${PIN_SHA256[$lib]}"
     for d in ${deps//,/ }; do echo "$d ${KEY[$d]}"; done

@@ -38,7 +38,7 @@ without it.
 What the licences ask of a program given out as a binary is in the package
 too: the credits the IJG and FreeType licences want in the documentation
 (licences/README.txt and the player's README.txt), and for the LGPL
-libraries (DevIL, libsndfile, libxmp) where their exact sources are (each
+libraries (DevIL, libsndfile, libxmp, mpg123, lame) where their exact sources are (each
 Debian source package by version and the SHA-256 of its .dsc, our patches,
 shipped in licences/patches/, DevIL's tarball by its SHA-256) and how to
 relink the program with changed versions of them.
@@ -74,7 +74,13 @@ LIBRARIES = [
     ("tinyxml.txt", "tinyxml", "parsing content.xml and the XML meshes", "zlib licence"),
     ("libogg.txt", "libogg", "Ogg streams", "BSD-3-clause"),
     ("libvorbis.txt", "libvorbis", "Ogg Vorbis sounds (libvorbisfile)", "BSD-3-clause"),
-    ("libsndfile.txt", "libsndfile", "WAV and other sampled sounds", "LGPL-2.1 or later (parts BSD, Apache-2.0)"),
+    ("flac.txt", "flac", "FLAC sounds (libFLAC, through libsndfile)", "BSD-3-clause (libFLAC)"),
+    ("opus.txt", "opus", "Ogg Opus sounds (through libsndfile)", "BSD-3-clause"),
+    ("mpg123.txt", "mpg123", "MP3 sounds (libmpg123, through libsndfile)", "LGPL-2.1"),
+    ("lame.txt", "lame", "MP3 writing in libsndfile, linked with its MP3 reading (the game writes no sound)",
+     "LGPL-2 or later"),
+    ("libsndfile.txt", "libsndfile", "WAV, FLAC, Opus, MP3 and other sampled sounds",
+     "LGPL-2.1 or later (parts BSD, Apache-2.0)"),
     ("libxmp.txt", "libxmp", "music modules", "LGPL-2.1 or later (parts MIT, BSD, public domain)"),
 ]
 
@@ -117,7 +123,7 @@ COMMON_REFERENCE = re.compile(rb"/usr/share/common-licenses/([A-Za-z][A-Za-z0-9.
 
 # Libraries under the GNU LGPL: linked statically, so the package says where
 # their exact sources are and how to relink the program.
-LGPL_LIBRARIES = ["devil", "libsndfile", "libxmp"]
+LGPL_LIBRARIES = ["devil", "libsndfile", "libxmp", "mpg123", "lame"]
 # Those of them built from a Debian source package, which the source archive
 # carries as it was fetched (.dsc, upstream tarball, Debian tarball).
 DEBIAN_LGPL_LIBRARIES = [library for library in LGPL_LIBRARIES if library != "devil"]
@@ -253,6 +259,12 @@ def installed_version(package):
         raise PackageError("cannot tell the version of the Debian package %s (is it installed?)" % package)
 
 
+def lgpl_names():
+    """The LGPL libraries as the index names them: "DevIL, libsndfile, ... and lame"."""
+    names = ["DevIL" if library == "devil" else library for library in LGPL_LIBRARIES]
+    return ", ".join(names[:-1]) + " and " + names[-1]
+
+
 def is_version_3(text):
     """Whether TEXT is version 3 of a GNU licence (GPL-3, LGPL-3)."""
     return re.search(rb"^\s*Version 3, 29 June 2007\s*$", text[:1000], re.MULTILINE) is not None
@@ -338,14 +350,14 @@ def readme(pinned, sources, our_patches, freetype_credit, version_3):
         "",
         "Source code and relinking",
         "",
-        "DevIL, libsndfile and libxmp are under the GNU Lesser General Public",
-        "License 2.1 (common/LGPL-2.1.txt; DevIL's copy of it is devil.txt), and",
-        "racer_d3d.exe holds them linked statically. You may change them and link",
-        "racer_d3d.exe again with your changed versions, and you may modify",
-        "racer_d3d.exe for your own use and reverse-engineer it to debug such",
-        "modifications. Their exact sources are:",
-        "",
     ]
+    lines += textwrap.wrap(
+        "%s are under the GNU Lesser General Public License 2.1 (common/LGPL-2.1.txt; DevIL's copy of it "
+        "is devil.txt; lame's is version 2 or any later version, 2.1 among them), and racer_d3d.exe holds "
+        "them linked statically. You may change them and link racer_d3d.exe again with your changed "
+        "versions, and you may modify racer_d3d.exe for your own use and reverse-engineer it to debug such "
+        "modifications. Their exact sources are:" % lgpl_names(), 74)
+    lines += [""]
     for library in LGPL_LIBRARIES:
         pin = pinned[library]
         if pin.tarball:
@@ -370,7 +382,7 @@ def readme(pinned, sources, our_patches, freetype_credit, version_3):
         "in %s: the source of racer_d3d.exe itself with its" % SOURCE_ARCHIVE,
         "build scripts, DevIL's tarball (third_party/devil) and our patches",
         "(tools/windows/patches), in %s, and the Debian source" % SOURCE_FOLDER,
-        "packages of %s, in %s<name>/; its README.txt" % (" and ".join(DEBIAN_LGPL_LIBRARIES), SOURCE_DEBIAN),
+        "packages of %s, in %s<name>/; its README.txt" % (", ".join(DEBIAN_LGPL_LIBRARIES), SOURCE_DEBIAN),
         "tells how to build. To link racer_d3d.exe again with changed libraries,",
         "on Debian 12 with the packages tools/install-deps.sh installs:",
     ]
@@ -381,7 +393,7 @@ def readme(pinned, sources, our_patches, freetype_credit, version_3):
         "library into build/windows-deps/prefix; to use a changed library, change its recipe in that "
         "script (each unpacks its source, applies the patches and builds) or its patch, and run the "
         "script again: a library whose recipe, patch or pinned source changed is built again;"
-        % (" and ".join(DEBIAN_LGPL_LIBRARIES), SOURCE_DEBIAN, ", ".join(fetched), PINS),
+        % (", ".join(DEBIAN_LGPL_LIBRARIES), SOURCE_DEBIAN, ", ".join(fetched), PINS),
         "tools/windows/build.sh compiles the game and links racer_d3d.exe against that prefix "
         "(docs/windows-build.md tells the details).",
     ]
@@ -402,17 +414,19 @@ def source_readme(pinned):
         "===========================",
         "",
         "This archive is the source of racer_d3d.exe, the Windows program of",
-        "quorin-windows.zip, given out beside it because the program holds LGPL",
-        "libraries (DevIL, libsndfile and libxmp) linked statically: with it you",
-        "can change those libraries and link racer_d3d.exe again. The licence",
-        "index of the package, licences/README.txt, lists every library in the",
-        "program with its version and licence.",
+    ]
+    lines += textwrap.wrap(
+        "quorin-windows.zip, given out beside it because the program holds LGPL libraries (%s) linked "
+        "statically: with it you can change those libraries and link racer_d3d.exe again. The licence "
+        "index of the package, licences/README.txt, lists every library in the program with its version "
+        "and licence." % lgpl_names(), 72)
+    lines += [
         "",
         "  %-16s this file" % "README.txt",
         "  %-16s the game's source and its build scripts, with DevIL's" % SOURCE_FOLDER,
         "                   source (third_party/devil) and our patches to the",
         "                   libraries (tools/windows/patches)",
-        "  %-16s the Debian 12 source packages of %s," % (SOURCE_DEBIAN, " and ".join(DEBIAN_LGPL_LIBRARIES)),
+        "  %-16s the Debian 12 source packages of %s," % (SOURCE_DEBIAN, ", ".join(DEBIAN_LGPL_LIBRARIES)),
         "                   as Debian gives them (.dsc and the files it lists)",
         "",
         "",
@@ -474,8 +488,8 @@ def source_readme(pinned):
         "",
         "       apply_patch <library>-<what>.patch \"$SRC\"",
         "",
-        "   (libsndfile's recipe applies our patch so). To build another version",
-        "   of a Debian source package, put it in %s<package>/ and" % SOURCE_DEBIAN,
+        "   To build another version of a Debian source package, put it in",
+        "   %s<package>/ and" % SOURCE_DEBIAN,
         "   change its version and the SHA-256 of its .dsc in",
         "   %s." % PINS,
         "2. Run bash tools/windows/build.sh: build-deps.sh builds again the",

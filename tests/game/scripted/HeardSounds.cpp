@@ -376,6 +376,25 @@ std::string HeardSounds::judge() const
     }
     if (reported > 6)
         faults += "(and " + std::to_string(reported - 6) + " more stretches)\n";
+
+    // The sounds due, summed, within full scale: nothing is clipped.
+    for (int side = 0; side < 2; ++side) {
+        long clipped = 0, loudest = 0, loudestAt = 0;
+        for (long at = 0; at < total; ++at) {
+            const long value = expected[static_cast<size_t>(at * 2 + side)];
+            clipped += value != clip(value) ? 1 : 0;
+            if (std::labs(value) > loudest) {
+                loudest = std::labs(value);
+                loudestAt = at;
+            }
+        }
+        if (clipped > 0) {
+            std::snprintf(line, sizeof line,
+                          "the mix clips on the %s: %ld samples beyond full scale, the loudest %.2f of it %s\n",
+                          side == 0 ? "left" : "right", clipped, loudest / 32767.0, momentOf(loudestAt).c_str());
+            faults += line;
+        }
+    }
     if (!faults.empty()) {
         faults += "what is due:\n";
         for (const Due& d : due)

@@ -62,11 +62,11 @@ public:
     };
     Found locate(const std::vector<std::string>& names, const char* stops, long from, long to, long apart,
                  long stopAfter) const;
-    const std::vector<short>& heard() const { return heard_; }
 
     // Empty when every due sound is heard from its very frame, on both
-    // sides, and nothing else is heard anywhere; else what is wrong, a line
-    // each.
+    // sides, nothing else is heard anywhere, and the due sounds together
+    // stay within full scale (the mix never clips); else what is wrong, a
+    // line each.
     std::string judge() const;
 
 private:

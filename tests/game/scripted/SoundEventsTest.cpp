@@ -23,6 +23,7 @@
 #include "HeardSounds.h"
 #include "ScriptedRace.h"
 #include "ScriptedSteps.h"
+#include "SoundFixtures.h"
 
 #include "ContentText.h"
 #include "DataFile.h"
@@ -68,18 +69,6 @@ const int framesPerStep = HeardSounds::kRate * static_cast<int>(frameMillisecond
 const long soundsApartInAFrame = 2048;
 const long stopAfterInAFrame = HeardSounds::kRate / 4;
 
-ScriptedRun run(3000, 600.0);
-ScriptedSteps& steps = run.steps;
-HeardSounds heard(framesPerStep);
-LosingSteer losing;
-std::string soundsMissing;
-bool deviceFound = false;
-// The script takes the mix itself (in step), or a sound card takes it at
-// its own pace, the game kept at that pace.
-bool mixTaken = true;
-// The game's seconds of this frame and of the frame before.
-float now = 0.0f;
-float before = 0.0f;
 
 const char* const menuMusic = "the menu music";
 const char* const levelMusic = "the level music";
@@ -98,7 +87,6 @@ struct Moment {
     float seconds;
     std::string what;
 };
-std::vector<Moment> moments;
 
 // What the script last saw of the game, to tell what changed since.
 struct Seen {
@@ -110,7 +98,36 @@ struct Seen {
     int jumps = 0;
     int beeps = 0;
     int gos = 0;
-} seen;
+};
+
+// One game played and listened to: each test makes its own.
+struct Script {
+    ScriptedRun run{3000, 600.0};
+    ScriptedSteps& steps = run.steps;
+    HeardSounds heard{framesPerStep};
+    LosingSteer losing;
+    std::string soundsMissing;
+    bool deviceFound = false;
+    // The script takes the mix itself (in step), or a sound card takes it
+    // at its own pace, the game kept at that pace.
+    bool mixTaken = true;
+    // The game's seconds of this frame and of the frame before.
+    float now = 0.0f;
+    float before = 0.0f;
+    std::vector<Moment> moments;
+    Seen seen;
+#ifdef _WIN32
+    // The sound card's output file, when the card takes the mix.
+    std::string cardFile;
+    long cardFramesWanted = 0;
+    std::string cardStalled;
+    // The moments the card has taken enough of (waitForTheMomentsMixed).
+    size_t momentsMixed = 0;
+#endif
+};
+// The game of the test running (the device calls the script by a plain
+// function): each test starts a new one.
+std::unique_ptr<Script> script;
 
 std::string fileBytes(const std::string& path)
 {
@@ -123,8 +140,8 @@ std::string fileBytes(const std::string& path)
 void addSound(const char* name, const std::string& path)
 {
     const std::string bytes = fileBytes(path);
-    if (bytes.empty() || !heard.addSound(name, bytes))
-        soundsMissing += std::string(name) + " (\"" + path + "\") cannot be read or played; ";
+    if (bytes.empty() || !script->heard.addSound(name, bytes))
+        script->soundsMissing += std::string(name) + " (\"" + path + "\") cannot be read or played; ";
 }
 
 // The sounds as content.xml names them, read from the archive the game
@@ -140,9 +157,8 @@ void loadSounds()
     addSound(jump, contentText(sounds, "jump", "common/sounds"));
     addSound(crash, contentText(sounds, "death", "common/sounds"));
     addSound(menuMusic, contentText(contentElement(root, "menu", "content.xml"), "music", "menu"));
-    XmlNode* levels = contentElement(root, "levels", "content.xml");
-    XmlNode* first = levels && levels->childCount() > 0 ? levels->child(0) : nullptr;
-    addSound(levelMusic, contentText(first, "music", "levels/level"));
+    const std::vector<XmlNode*> levels = contentEntries(contentElement(root, "levels", "content.xml"));
+    addSound(levelMusic, contentText(levels.empty() ? nullptr : levels[0], "music", "levels/level"));
 }
 
 // The countdown's text on the screen at this race clock: "3", "2", "1",
@@ -173,11 +189,11 @@ std::string gameMoment()
 // before is taken), or from what the frame before did.
 void dueNow(std::vector<std::string> starts, const char* stops, const std::string& what)
 {
-    moments.push_back({std::move(starts), stops, heard.framesHeard(), now, what});
+    script->moments.push_back({std::move(starts), stops, script->heard.framesHeard(), script->now, what});
 }
 void dueFromFrameBefore(std::vector<std::string> starts, const std::string& what)
 {
-    moments.push_back({std::move(starts), nullptr, heard.framesHeard(), before, what + " (" + gameMoment() + ")"});
+    script->moments.push_back({std::move(starts), nullptr, script->heard.framesHeard(), script->before, what + " (" + gameMoment() + ")"});
 }
 
 // What the frame before changed in the race.
@@ -186,38 +202,38 @@ void watch()
     Game* game = Game::instance();
     Ship* ship = raceShip(1);
     if (!ship) {
-        seen.scene = nullptr;
-        seen.countdown = -1;
-        seen.jumpsLeft = -1;
-        seen.crashed = false;
+        script->seen.scene = nullptr;
+        script->seen.countdown = -1;
+        script->seen.jumpsLeft = -1;
+        script->seen.crashed = false;
         return;
     }
     // A race scene made in the frame before has not run a frame yet.
-    const bool ran = game->scene == seen.scene;
-    seen.scene = game->scene;
+    const bool ran = game->scene == script->seen.scene;
+    script->seen.scene = game->scene;
     if (!ran)
         return;
     const int shown = countdownShown(ship->raceClock);
-    if (shown != seen.countdown && shown >= 0) {
+    if (shown != script->seen.countdown && shown >= 0) {
         if (shown < 3) {
             dueFromFrameBefore({validate}, "the countdown's \"" + std::to_string(3 - shown) + "\"");
-            ++seen.beeps;
+            ++script->seen.beeps;
         } else {
             dueFromFrameBefore({go, levelMusic}, "\"GO!\"");
-            ++seen.gos;
+            ++script->seen.gos;
         }
     }
-    seen.countdown = shown;
-    if (seen.jumpsLeft >= 0 && ship->jumpsLeft == seen.jumpsLeft - 1) {
+    script->seen.countdown = shown;
+    if (script->seen.jumpsLeft >= 0 && ship->jumpsLeft == script->seen.jumpsLeft - 1) {
         dueFromFrameBefore({jump}, "the jump taken");
-        ++seen.jumps;
+        ++script->seen.jumps;
     }
-    seen.jumpsLeft = ship->jumpsLeft;
-    if (ship->crashed && !seen.crashed) {
+    script->seen.jumpsLeft = ship->jumpsLeft;
+    if (ship->crashed && !script->seen.crashed) {
         dueFromFrameBefore({crash}, "the crash");
-        ++seen.crashes;
+        ++script->seen.crashes;
     }
-    seen.crashed = ship->crashed;
+    script->seen.crashed = ship->crashed;
 }
 
 bool soundDeviceOpen()
@@ -235,59 +251,54 @@ ScriptedSteps::Step after(float seconds, std::function<bool()> then)
     auto since = std::make_shared<float>(0.0f);
     return [seconds, then, since](int n) {
         if (n == 0)
-            *since = now;
-        return now - *since >= seconds && then();
+            *since = script->now;
+        return script->now - *since >= seconds && then();
     };
 }
 
 void addSteps(ScriptedDevice& device)
 {
-    steps.add("the main menu", after(0.6f, [] { return atMainMenu(); }));
-    steps.add("one player", [&device](int) {
+    script->steps.add("the main menu", after(0.6f, [] { return atMainMenu(); }));
+    script->steps.add("one player", [&device](int) {
         device.onKey(Key::enter);
         dueNow({validate}, nullptr, "Enter on the main menu");
         return true;
     });
-    steps.add("ship selection shown", after(0.4f, [] { return !atMainMenu(); }));
-    steps.add("the ship", [&device](int) {
+    script->steps.add("ship selection shown", after(0.4f, [] { return !atMainMenu(); }));
+    script->steps.add("the ship", [&device](int) {
         device.onKey(Key::enter);
         dueNow({validate}, menuMusic, "Enter on ship selection");
         return true;
     });
-    steps.add("the race on the screen", [](int) { return raceShip(1) != nullptr; });
-    steps.add("half a second after GO!", [](int) {
+    script->steps.add("the race on the screen", [](int) { return raceShip(1) != nullptr; });
+    script->steps.add("half a second after GO!", [](int) {
         const Ship* ship = raceShip(1);
         return ship && ship->raceClock >= 0.5f;
     });
-    steps.add("a jump", [&device](int) {
+    script->steps.add("a jump", [&device](int) {
         device.onKey(Key::space);
         return true;
     });
-    steps.add("the jump over", [](int) {
+    script->steps.add("the jump over", [](int) {
         const Ship* ship = raceShip(1);
         return ship && !ship->jumping();
     });
-    steps.add("a crash", [&device](int) {
+    script->steps.add("a crash", [&device](int) {
         const Ship* ship = raceShip(1);
         if (!ship)
             return false;
-        losing.drive(device, *ship, 1, frameSeconds);
-        return seen.crashes > 0;
+        script->losing.drive(device, *ship, 1, frameSeconds);
+        return script->seen.crashes > 0;
     });
     // The crash's own length.
-    steps.add("the crash heard out", after(1.2f, [] { return true; }));
+    script->steps.add("the crash heard out", after(1.2f, [] { return true; }));
 }
 
 #ifdef _WIN32
-// The sound card's output file, when the card takes the mix.
-std::string cardFile;
-long cardFramesWanted = 0;
-std::string cardStalled;
-
 long cardFramesTaken()
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(cardFile.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExA(script->cardFile.c_str(), GetFileExInfoStandard, &data))
         return 0;
     return static_cast<long>(((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) / 4);
 }
@@ -298,13 +309,13 @@ long cardFramesTaken()
 // waitForTheMomentsMixed does).
 void keepPaceWithTheCard()
 {
-    if (cardFile.empty() || !cardStalled.empty())
+    if (script->cardFile.empty() || !script->cardStalled.empty())
         return;
-    cardFramesWanted += framesPerStep;
+    script->cardFramesWanted += framesPerStep;
     const DWORD began = GetTickCount();
-    while (cardFramesTaken() < cardFramesWanted) {
+    while (cardFramesTaken() < script->cardFramesWanted) {
         if (GetTickCount() - began > 20000) {
-            cardStalled = "the sound card took nothing for 20 s, at " + steps.current();
+            script->cardStalled = "the sound card took nothing for 20 s, at " + script->steps.current();
             return;
         }
         Sleep(1);
@@ -315,22 +326,21 @@ void keepPaceWithTheCard()
 // them to be told apart from what starts next (HeardSounds::locate looks
 // at a tenth of a second): five mixes of them, each changing the spectrum
 // of the last sound mixed, or all of them if shorter (silence after).
-size_t momentsMixed = 0;
 void waitForTheMomentsMixed()
 {
-    if (cardFile.empty() || !cardStalled.empty() || moments.size() == momentsMixed)
+    if (script->cardFile.empty() || !script->cardStalled.empty() || script->moments.size() == script->momentsMixed)
         return;
-    momentsMixed = moments.size();
+    script->momentsMixed = script->moments.size();
     const float* bands = FSOUND_DSP_GetSpectrum();
     if (!bands) {
-        cardStalled = "the sound layer's spectrum is off";
+        script->cardStalled = "the sound layer's spectrum is off";
         return;
     }
     std::vector<float> was(bands, bands + 512);
     const DWORD began = GetTickCount();
     for (int mixes = 0; mixes < 5;) {
         if (GetTickCount() - began > 20000) {
-            cardStalled = "nothing was mixed in 20 s after " + moments.back().what +
+            script->cardStalled = "nothing was mixed in 20 s after " + script->moments.back().what +
                           ": its sound does not play, or the sound card took nothing";
             return;
         }
@@ -351,32 +361,32 @@ void waitForTheMomentsMixed() {}
 
 void play(ScriptedDevice& device, float seconds)
 {
-    if (run.quitByScript())
+    if (script->run.quitByScript())
         return;
-    if (!mixTaken)
+    if (!script->mixTaken)
         keepPaceWithTheCard();
-    before = now;
-    now = seconds;
+    script->before = script->now;
+    script->now = seconds;
     if (device.frames() == 1) {
-        deviceFound = soundDeviceOpen();
+        script->deviceFound = soundDeviceOpen();
         loadSounds();
-        moments.push_back({{menuMusic}, nullptr, 0, 0.0f, "the game's start"});
+        script->moments.push_back({{menuMusic}, nullptr, 0, 0.0f, "the game's start"});
         addSteps(device);
     }
     watch();
-    if (mixTaken)
-        soundLayerMix(heard.nextStep(gameMoment()), framesPerStep);
+    if (script->mixTaken)
+        soundLayerMix(script->heard.nextStep(gameMoment()), framesPerStep);
     else
         waitForTheMomentsMixed();
-    run.frame(device);
+    script->run.frame(device);
 }
 
 void expectTheRaceSeen()
 {
-    EXPECT_EQ(seen.beeps, 3) << "the countdown's 3, 2, 1 shown";
-    EXPECT_EQ(seen.gos, 1) << "\"GO!\" shown";
-    EXPECT_EQ(seen.jumps, 1) << "a jump taken";
-    EXPECT_EQ(seen.crashes, 1) << "a crash";
+    EXPECT_EQ(script->seen.beeps, 3) << "the countdown's 3, 2, 1 shown";
+    EXPECT_EQ(script->seen.gos, 1) << "\"GO!\" shown";
+    EXPECT_EQ(script->seen.jumps, 1) << "a jump taken";
+    EXPECT_EQ(script->seen.crashes, 1) << "a crash";
 }
 
 } // namespace
@@ -394,52 +404,26 @@ TEST(SoundEvents, EachEventIsHeardFromItsFrameAndNothingElse)
 #else
     SDL_putenv(const_cast<char*>("SDL_AUDIODRIVER=none"));
 #endif
-    ASSERT_EQ(run.play(play, frameMilliseconds), 0);
-    ASSERT_FALSE(run.contentFailed()) << "quorin.zip is read from the working directory";
-    ASSERT_TRUE(run.quitByScript()) << "the program ended before the script did, at " << steps.current();
-    ASSERT_FALSE(deviceFound) << "a sound device took the mix as well: the script must take all of it";
-    ASSERT_EQ(soundsMissing, "");
-    ASSERT_EQ(run.gaveUpAt(), "") << "the game did not get there";
+    script.reset(new Script());
+    ASSERT_EQ(script->run.play(play, frameMilliseconds), 0);
+    ASSERT_FALSE(script->run.contentFailed()) << "quorin.zip is read from the working directory";
+    ASSERT_TRUE(script->run.quitByScript()) << "the program ended before the script did, at " << script->steps.current();
+    ASSERT_FALSE(script->deviceFound) << "a sound device took the mix as well: the script must take all of it";
+    ASSERT_EQ(script->soundsMissing, "");
+    ASSERT_EQ(script->run.gaveUpAt(), "") << "the game did not get there";
     expectTheRaceSeen();
 
-    for (const Moment& m : moments) {
+    for (const Moment& m : script->moments) {
         for (const std::string& name : m.starts)
-            heard.start(name, m.frame, m.what);
+            script->heard.start(name, m.frame, m.what);
         if (m.stops)
-            heard.stop(m.stops, m.frame);
+            script->heard.stop(m.stops, m.frame);
     }
-    const std::string faults = heard.judge();
+    const std::string faults = script->heard.judge();
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
 #ifdef _WIN32
-namespace {
-
-// The sound without its silences (a few frames of 0 on both sides or
-// more): Wine gives its device silence where waveOut's buffers come late,
-// anywhere, as long as they do, and there is silence in the game between
-// its sounds; the game's sounds themselves hold none.
-std::vector<short> withoutSilences(const std::vector<short>& frames)
-{
-    const size_t silence = 32;
-    std::vector<short> kept;
-    size_t zeros = 0;
-    for (size_t i = 0; i + 1 < frames.size(); i += 2) {
-        if (frames[i] == 0 && frames[i + 1] == 0) {
-            ++zeros;
-            continue;
-        }
-        if (zeros > 0 && zeros < silence)
-            kept.insert(kept.end(), zeros * 2, 0);
-        zeros = 0;
-        kept.push_back(frames[i]);
-        kept.push_back(frames[i + 1]);
-    }
-    return kept;
-}
-
-} // namespace
-
 // The same game through racer_d3d's own sound output, waveOut, whose device
 // is ALSA's file plugin under Wine (CTest points HOME at its
 // configuration): what the file holds is what a player would hear, at the
@@ -453,16 +437,17 @@ TEST(SoundEvents, EachEventIsHeardInItsOrderThroughTheSoundCard)
 {
     const std::string file = hostPath(QUORIN_CARD_OUTPUT_FILE);
     std::remove(file.c_str());
-    mixTaken = false;
-    cardFile = file;
-    ASSERT_EQ(run.play(play, frameMilliseconds), 0);
-    ASSERT_FALSE(run.contentFailed()) << "quorin.zip is read from the working directory";
-    ASSERT_TRUE(run.quitByScript()) << "the program ended before the script did, at " << steps.current();
-    ASSERT_TRUE(deviceFound) << "no waveOut device: Wine needs its ALSA driver (winealsa) and HOME must hold the file "
+    script.reset(new Script());
+    script->mixTaken = false;
+    script->cardFile = file;
+    ASSERT_EQ(script->run.play(play, frameMilliseconds), 0);
+    ASSERT_FALSE(script->run.contentFailed()) << "quorin.zip is read from the working directory";
+    ASSERT_TRUE(script->run.quitByScript()) << "the program ended before the script did, at " << script->steps.current();
+    ASSERT_TRUE(script->deviceFound) << "no waveOut device: Wine needs its ALSA driver (winealsa) and HOME must hold the file "
                                 "plugin's .asoundrc";
-    ASSERT_EQ(soundsMissing, "");
-    ASSERT_EQ(cardStalled, "");
-    ASSERT_EQ(run.gaveUpAt(), "") << "the game did not get there";
+    ASSERT_EQ(script->soundsMissing, "");
+    ASSERT_EQ(script->cardStalled, "");
+    ASSERT_EQ(script->run.gaveUpAt(), "") << "the game did not get there";
     expectTheRaceSeen();
 
     std::ifstream in(file, std::ios::binary);
@@ -473,25 +458,25 @@ TEST(SoundEvents, EachEventIsHeardInItsOrderThroughTheSoundCard)
     const size_t tookFrames = frames.size() / 2;
     frames = withoutSilences(frames);
     ASSERT_FALSE(frames.empty()) << "the sound card took nothing but silence (" << tookFrames << " frames)";
-    heard.setHeardWithoutSilences(frames);
+    script->heard.setHeardWithoutSilences(frames);
     long from = 0;
     std::string where;
-    for (Moment& m : moments) {
+    for (Moment& m : script->moments) {
         const HeardSounds::Found found =
-            heard.locate(m.starts, m.stops, from, heard.framesHeard(), soundsApartInAFrame, stopAfterInAFrame);
+            script->heard.locate(m.starts, m.stops, from, script->heard.framesHeard(), soundsApartInAFrame, stopAfterInAFrame);
         m.frame = found.starts[0];
         from = m.frame + 1;
         for (size_t n = 0; n < m.starts.size(); ++n)
-            heard.start(m.starts[n], found.starts[n], m.what);
+            script->heard.start(m.starts[n], found.starts[n], m.what);
         if (m.stops)
-            heard.stop(m.stops, found.stop);
+            script->heard.stop(m.stops, found.stop);
         char line[200];
         std::snprintf(line, sizeof line, "%s, %.3f s into the game: heard from %.3f s of the card's output\n",
                       m.what.c_str(), m.seconds, double(m.frame) / HeardSounds::kRate);
         where += line;
     }
     std::printf("%s", where.c_str());
-    const std::string faults = heard.judge();
+    const std::string faults = script->heard.judge();
     EXPECT_TRUE(faults.empty()) << faults;
 }
 #endif

@@ -355,42 +355,57 @@ SF_VIRTUAL_IO memoryIo()
 
 const int kRate = 44100, kFrames = 22050;
 
-// Half a second of a 440 Hz sine at half scale, mono, in the given format.
-MemoryFile writeSine(int format)
+// kFrames of a 440 Hz sine at half scale, mono, in the given format.
+MemoryFile writeSine(int format, int rate = kRate)
 {
     MemoryFile file;
     SF_VIRTUAL_IO io = memoryIo();
     SF_INFO info = {};
-    info.samplerate = kRate;
+    info.samplerate = rate;
     info.channels = 1;
     info.format = format;
     SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &file);
     EXPECT_NE(out, nullptr) << sf_strerror(nullptr);
     if (!out) return file;
     std::vector<float> sine(kFrames);
-    for (int i = 0; i < kFrames; ++i) sine[i] = 0.5f * std::sin(2 * 3.14159265f * 440 * i / kRate);
+    for (int i = 0; i < kFrames; ++i) sine[i] = 0.5f * std::sin(2 * 3.14159265f * 440 * i / rate);
     EXPECT_EQ(sf_writef_float(out, sine.data(), kFrames), kFrames);
     sf_close(out);
     file.position = 0;
     return file;
 }
 
-TEST(SndFile, WavAndOggVorbisRoundTrip)
+// Every codec the game's streams may use: WAV, Ogg Vorbis, FLAC, Ogg Opus
+// and MP3 (written through LAME, read through libmpg123), each written and
+// read back in memory. Lossy codecs delay and smear the sine a little: its
+// level is what is checked. Opus is written at 48000 Hz, one of its rates.
+TEST(SndFile, EveryCodecRoundTrips)
 {
-    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_VORBIS}) {
-        MemoryFile file = writeSine(format);
+    const struct {
+        int format;
+        int rate;
+    } codecs[] = {{SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate},
+                  {SF_FORMAT_OGG | SF_FORMAT_VORBIS, kRate},
+                  {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kRate},
+                  {SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+                  {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kRate}};
+    for (const auto& codec : codecs) {
+        SCOPED_TRACE(testing::Message() << "format " << std::hex << codec.format);
+        MemoryFile file = writeSine(codec.format, codec.rate);
         ASSERT_FALSE(file.data.empty());
         SF_VIRTUAL_IO io = memoryIo();
         SF_INFO info = {};
         SNDFILE* in = sf_open_virtual(&io, SFM_READ, &info, &file);
         ASSERT_NE(in, nullptr) << sf_strerror(nullptr);
-        EXPECT_EQ(info.format, format);
-        EXPECT_EQ(info.frames, kFrames);
-        std::vector<float> back(kFrames + 100);
-        ASSERT_EQ(sf_readf_float(in, back.data(), back.size()), kFrames);
+        EXPECT_EQ(info.format, codec.format);
+        EXPECT_EQ(info.samplerate, codec.rate);
+        std::vector<float> back(kFrames * 2);
+        const sf_count_t got = sf_readf_float(in, back.data(), back.size());
+        EXPECT_GE(got, kFrames);
         double sum = 0;
-        for (int i = 0; i < kFrames; ++i) sum += back[i] * back[i];
-        EXPECT_NEAR(std::sqrt(sum / kFrames), 0.3536, 0.01) << "format " << std::hex << format;
+        const int middle = static_cast<int>(got) / 4;
+        for (int i = middle; i < 3 * middle; ++i) sum += back[i] * back[i];
+        EXPECT_NEAR(std::sqrt(sum / (2 * middle)), 0.3536, 0.02);
         sf_close(in);
     }
 }
@@ -403,23 +418,6 @@ TEST(SndFile, RefusesDataThatIsNoSound)
     SF_INFO info = {};
     EXPECT_EQ(sf_open_virtual(&io, SFM_READ, &info, &file), nullptr);
 }
-
-#ifdef SNDFILE_WITHOUT_FLAC_OPUS
-// The Windows libsndfile has Vorbis without FLAC and Opus: those formats are
-// refused, not crashed on.
-TEST(SndFile, RefusesFlacAndOpusWhenBuiltWithoutThem)
-{
-    for (int format : {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, SF_FORMAT_OGG | SF_FORMAT_OPUS}) {
-        MemoryFile file;
-        SF_VIRTUAL_IO io = memoryIo();
-        SF_INFO info = {};
-        info.samplerate = kRate;
-        info.channels = 1;
-        info.format = format;
-        EXPECT_EQ(sf_open_virtual(&io, SFM_WRITE, &info, &file), nullptr) << std::hex << format;
-    }
-}
-#endif
 
 TEST(VorbisFile, DecodesTheOggStream)
 {
