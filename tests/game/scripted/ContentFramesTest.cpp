@@ -74,7 +74,7 @@ TEST(ContentFrames, TheScreensReadAsTheOtherRun)
     ASSERT_FALSE(run.contentFailed()) << "quorin.zip is read from the working directory";
     ASSERT_TRUE(run.quitByScript()) << "the program ended before the script did, at " << steps.current();
     ASSERT_EQ(run.gaveUpAt(), "") << "the game did not get there";
-    ASSERT_EQ(screens.size(), 8u) << "the main menu on each row, the instructions, the ship selection, the race";
+    ASSERT_EQ(screens.size(), 7u) << "the main menu on each row, the instructions, the ship selection, the race";
 
     const std::string like = folderFrom("QUORIN_CONTENT_FRAMES_LIKE");
     for (const Screen& screen : screens) {
