@@ -18,14 +18,17 @@ struct Band {
 // A race view over the whole window, as the head-up display lays it out:
 // the top bar is a row of the 64 x 32 hud picture, judged picture by
 // picture (the progress strip, 8 pixels wide, is a small part of the
-// whole bar), the countdown and the fall message are centred, the
-// figures' panel is two 20-point lines at the foot; the ship is drawn in
-// the middle, a little below the horizon.
+// whole bar), the countdown and the fall message are centred (the middle
+// of their band judged alone, where a countdown's figure is a large part
+// of it), the figures' panel is two 20-point lines at the foot; the ship
+// is drawn in the middle, a little below the horizon.
 const int topBarHeight = 32;
 const int topBarTile = 64;
 const Band raceView[] = {
     {"the sky", 0, 32, 640, 200},
-    {"the messages", 0, 200, 640, 272},
+    {"the messages left of the middle", 0, 200, 224, 272},
+    {"the messages' middle", 224, 200, 416, 272},
+    {"the messages right of the middle", 416, 200, 640, 272},
     {"the track ahead of the ship", 0, 272, 640, 328},
     {"the track left of the ship", 0, 328, 192, 440},
     {"the ship", 192, 328, 448, 440},
