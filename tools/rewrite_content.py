@@ -33,16 +33,16 @@ import zipfile
 # Each variant: how its file is encoded and laid out, and how its texts and
 # attributes are written.
 VARIANTS = {
-    # A UTF-8 editor on Windows: byte-order mark, CRLF, tabs; comments after
-    # every tag and inside every text, its second half in CDATA; attributes
-    # in single quotes.
-    "utf8-bom-crlf-tabs-comments": dict(
+    # A UTF-8 editor on Windows: byte-order mark, CRLF, four spaces;
+    # comments after every tag and inside every text, its second half in
+    # CDATA; attributes in single quotes.
+    "utf8-bom-crlf-comments": dict(
         encoding="utf-8", bom=True, declaration='<?xml version="1.0" encoding="UTF-8"?>', newline="\r\n",
-        indent="\t", text="comment-and-cdata", attribute="single", comments="everywhere"),
+        indent="    ", text="comment-and-cdata", attribute="single", comments="everywhere"),
     # A UTF-8 file without byte-order mark or declaration, with old Mac CR
-    # line ends, four spaces, every text wrapped over lines below its tag.
-    "utf8-cr-spaces-wrapped": dict(
-        encoding="utf-8", bom=False, declaration=None, newline="\r", indent="    ", text="wrapped",
+    # line ends, tabs, every text wrapped over lines below its tag.
+    "utf8-cr-tabs-wrapped": dict(
+        encoding="utf-8", bom=False, declaration=None, newline="\r", indent="\t", text="wrapped",
         attribute="spaced", comments="between"),
     # ISO-8859-1 on a single line, every character a reference: decimal and
     # hexadecimal in turn, the predefined entities where they apply.
