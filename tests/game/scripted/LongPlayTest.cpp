@@ -117,7 +117,7 @@ void addRace(ScriptedDevice& device, int number)
     steps.add(name + "its start", [number](int) { return racesBegun == number; });
 
     // A frame after "GO!", read back, then checked.
-    auto keys = std::make_shared<std::vector<WinningKeys>>(std::vector<WinningKeys>{WinningKeys(1), WinningKeys(2)});
+    auto keys = std::make_shared<std::vector<WinningKeys>>(std::initializer_list<WinningKeys>{WinningKeys(1), WinningKeys(2)});
     auto losing = std::make_shared<std::vector<LosingSteer>>(2);
     auto drive = [&device, &race, keys, losing]() {
         for (int player = 1; player <= race.players; ++player) {

@@ -176,7 +176,8 @@ bool driveToTheEnd(ScriptedDevice& device)
 
 void addSteps(ScriptedDevice& device)
 {
-    addMenuWalk(steps, device, [&device](const std::string& name, ScriptedSteps::Step when) { read(device, name, when); });
+    addMenuWalk(steps, device,
+                [&device](const std::string& name, ScriptedSteps::Step when) { read(device, name, when); });
 
     // The first level, won.
     steps.add("the first level's race, keys found to its end", [&device](int) { return driveToTheEnd(device); });

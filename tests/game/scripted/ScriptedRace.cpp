@@ -179,7 +179,8 @@ int ScriptedRun::play(ScriptedDevice::Script script, uint32_t frameMilliseconds)
     return result;
 }
 
-void ScriptedRun::scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&), void (*everyFrame)(ScriptedDevice&))
+void ScriptedRun::scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&),
+                              void (*everyFrame)(ScriptedDevice&))
 {
     if (quitByScript_)
         return;

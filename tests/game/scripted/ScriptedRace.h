@@ -35,7 +35,8 @@ public:
     void frame(ScriptedDevice& device);
     // A script's whole frame: nothing once the run has quit, ADDSTEPS on the
     // device's first frame, then EVERYFRAME (when given), then frame().
-    void scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&), void (*everyFrame)(ScriptedDevice&) = nullptr);
+    void scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&),
+                     void (*everyFrame)(ScriptedDevice&) = nullptr);
 
     // What a read-back screen is given to: the frame as drawn and the
     // number of the frame it was drawn in.
