@@ -21,7 +21,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngfile  # noqa: E402
 
 
-
 def read_screens(path):
     """The list's reduction and screen names (the format is described in it)."""
     reduction, screens = None, []
