@@ -1,15 +1,17 @@
 // The screens of the content in the working directory's quorin.zip, as the
 // program draws them over its back-end's real device (racer_gl's OpenGL in
 // an SDL window under Xvfb, racer_d3d's Direct3D 9 under Wine): the main
-// menu on each row, the instructions, the ship selection and a race one
-// second after "GO!", played from inside the program with fixed 20 ms frames and the
-// same keys at the same frames, so that two runs over archives that read
-// alike give the same frames pixel for pixel.
+// menu on each row, the instructions, the ship selection (the menu walk of
+// ScriptedRace.h) and a race one second after "GO!", played from inside
+// the program with fixed 20 ms frames and the same keys at the same
+// frames, so that two runs over archives that read alike give the same
+// frames pixel for pixel.
 //
 // The frames are saved in the folder QUORIN_CONTENT_FRAMES names. When
 // QUORIN_CONTENT_FRAMES_LIKE names the folder of an earlier run, every frame
 // must be that run's exactly (tests/game/content_frames.sh: the shipped
-// archive, then its content.xml as tools/rewrite_content.py rewrites it).
+// archive, then its content.xml as tools/rewrite_content.py rewrites it in
+// each of its variants).
 #include "RgbPicture.h"
 #include "ScriptedRace.h"
 #include "ScriptedSteps.h"
