@@ -4,14 +4,15 @@ frames its race frames test has just saved, and shows what changed:
 
     reference_pictures.py PROGRAM SHOTS_FOLDER REFERENCE_FOLDER CHANGES_FOLDER SINCE
 
-SHOTS_FOLDER holds the frames (<screen>.ppm, 640 x 480, written after SINCE,
-seconds since the epoch); each becomes REFERENCE_FOLDER/<screen>.png, the
-frame reduced 4 times on each side as the test reduces it
-(tests/game/scripted/ReferencePictures.h). For each reference that changes,
-CHANGES_FOLDER gets <screen>-before.png, <screen>-after.png and
-<screen>-difference.png (the difference 4 times brighter), at the frame's
-size, to be looked at before the new references are committed. A reference
-whose pixels are the same is left as it is.
+The screens are those REFERENCE_FOLDER/screens.txt lists, which the test
+reads too. SHOTS_FOLDER/reduced holds each screen as the test reduced it
+(<screen>.ppm, written after SINCE, seconds since the epoch); each becomes
+REFERENCE_FOLDER/PROGRAM/<screen>.png (tests/game/scripted/ReferencePictures.h).
+For each reference that changes, CHANGES_FOLDER gets <screen>-before.png,
+<screen>-after.png and <screen>-difference.png (the difference 4 times
+brighter), at the frame's size, to be looked at before the new references
+are committed. A reference whose pixels are the same is left as it is; a
+reference of a screen the list no longer names is removed.
 """
 import os
 import sys
@@ -19,8 +20,23 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pngfile  # noqa: E402
 
-SCREENS = ["main-menu", "instructions", "ship-selection", "go", "one-player", "perdu", "two-player"]
-REDUCTION = 4
+
+def read_screens(path):
+    """The list's reduction and screen names (the format is described in it)."""
+    reduction, screens = None, []
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        fields = line.split(None, 3)
+        if not fields or fields[0].startswith("#"):
+            continue
+        if fields[0] == "reduction":
+            reduction = int(fields[1])
+        elif len(fields) < 3 or fields[2] not in ("gl", "-"):
+            sys.exit("%s, line %d: not SCREEN LAYOUT GL WHAT" % (path, number))
+        else:
+            screens.append(fields[0])
+    if not reduction or reduction < 1 or not screens:
+        sys.exit("%s names no reduction or no screen" % path)
+    return reduction, screens
 
 
 def read_ppm(path):
@@ -46,25 +62,6 @@ def read_ppm(path):
     return width, height, pixels
 
 
-def reduced(width, height, pixels):
-    """Rows of (r, g, b): each the rounded mean of a 4 x 4 block."""
-    n = REDUCTION * REDUCTION
-    rows = []
-    for y in range(height // REDUCTION):
-        lines = [pixels[(y * REDUCTION + dy) * width * 3:(y * REDUCTION + dy + 1) * width * 3]
-                 for dy in range(REDUCTION)]
-        row = []
-        for x in range(width // REDUCTION):
-            sums = [0, 0, 0]
-            for line in lines:
-                block = line[x * REDUCTION * 3:(x + 1) * REDUCTION * 3]
-                for c in range(3):
-                    sums[c] += sum(block[c::3])
-            row.append(tuple((s + n // 2) // n for s in sums))
-        rows.append(row)
-    return rows
-
-
 def read_reference(path):
     if not os.path.exists(path):
         return None
@@ -72,11 +69,16 @@ def read_reference(path):
     return [[tuple(line[x * 3:x * 3 + 3]) for x in range(width)] for line in lines]
 
 
-def enlarged(rows):
+def as_rows(width, height, pixels):
+    return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+
+
+def enlarged(rows, factor):
     out = []
     for row in rows:
-        line = [p for p in row for _ in range(REDUCTION)]
-        out.extend([line] * REDUCTION)
+        line = [p for p in row for _ in range(factor)]
+        out.extend([line] * factor)
     return out
 
 
@@ -90,14 +92,16 @@ def main():
         sys.exit(__doc__)
     program, shots, references, changes, since = sys.argv[1:]
     since = float(since)
+    reduction, screens = read_screens(os.path.join(references, "screens.txt"))
+    references = os.path.join(references, program)
     os.makedirs(references, exist_ok=True)
     changed = 0
-    for screen in SCREENS:
-        frame = os.path.join(shots, screen + ".ppm")
+    for screen in screens:
+        frame = os.path.join(shots, "reduced", screen + ".ppm")
         if not os.path.exists(frame) or os.path.getmtime(frame) < since:
             sys.exit("%s: no fresh frame %s: its race frames test did not get there (see its output)"
                      % (program, frame))
-        after = reduced(*read_ppm(frame))
+        after = as_rows(*read_ppm(frame))
         target = os.path.join(references, screen + ".png")
         before = read_reference(target)
         if before == after:
@@ -114,12 +118,16 @@ def main():
         total = sum(abs(a - b) for r, s in zip(before, after) for p, q in zip(r, s) for a, b in zip(p, q))
         mean = total / (len(after) * len(after[0]) * 3)
         base = os.path.join(changes, screen)
-        write_png(base + "-before.png", enlarged(before))
-        write_png(base + "-after.png", enlarged(after))
-        write_png(base + "-difference.png", enlarged(difference))
+        write_png(base + "-before.png", enlarged(before, reduction))
+        write_png(base + "-after.png", enlarged(after, reduction))
+        write_png(base + "-difference.png", enlarged(difference, reduction))
         print("%s, %s: renewed (mean difference %.2f over the screen); before, after and difference in %s-*.png"
               % (program, screen, mean, base))
-    print("%s: %d of %d references renewed in %s" % (program, changed, len(SCREENS), references))
+    for name in sorted(os.listdir(references)):
+        if name.endswith(".png") and name[:-4] not in screens:
+            os.remove(os.path.join(references, name))
+            print("%s, %s: no longer listed, its reference removed" % (program, name[:-4]))
+    print("%s: %d of %d references renewed in %s" % (program, changed, len(screens), references))
 
 
 if __name__ == "__main__":

@@ -43,5 +43,5 @@ for program in "${programs[@]}"; do
     ;;
   esac
   python3 "$ROOT/tools/reference_pictures.py" "$program" "$build/shots/$program-race" \
-    "$ROOT/tests/game/reference/$program" "$changes/$program" "$since"
+    "$ROOT/tests/game/reference" "$changes/$program" "$since"
 done

@@ -171,12 +171,15 @@ def main():
     if "content.xml" in members:
         put(os.path.join(out, "content_fuzzer"), "content.xml", members["content.xml"])
         put(os.path.join(out, "xml_fuzzer"), "content.xml", members["content.xml"])
-        # As other editors write it: UTF-8 with a byte-order mark, CRLF,
-        # comments and CDATA everywhere.
+        # As other editors write it: each of rewrite_content.py's variants
+        # (encodings, line ends, references, comments and CDATA everywhere).
         import rewrite_content
-        authored = rewrite_content.rewrite(members["content.xml"].decode("iso-8859-1")).encode("utf-8")
-        put(os.path.join(out, "content_fuzzer"), "content-rewritten.xml", authored)
-        put(os.path.join(out, "xml_fuzzer"), "content-rewritten.xml", authored)
+        import xml.etree.ElementTree as ElementTree
+        root = ElementTree.fromstring(members["content.xml"])
+        for variant, style in rewrite_content.VARIANTS.items():
+            authored = rewrite_content.rewrite(root, style)
+            put(os.path.join(out, "content_fuzzer"), "content-%s.xml" % variant, authored)
+            put(os.path.join(out, "xml_fuzzer"), "content-%s.xml" % variant, authored)
 
     # The mesh writer's small samples (a cube in two parts, one triangle).
     import meshfile as m

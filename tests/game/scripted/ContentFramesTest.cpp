@@ -1,15 +1,17 @@
 // The screens of the content in the working directory's quorin.zip, as the
 // program draws them over its back-end's real device (racer_gl's OpenGL in
 // an SDL window under Xvfb, racer_d3d's Direct3D 9 under Wine): the main
-// menu, the instructions, the ship selection and a race one second after
-// "GO!", played from inside the program with fixed 20 ms frames and the
-// same keys at the same frames, so that two runs over archives that read
-// alike give the same frames pixel for pixel.
+// menu on each row, the instructions, the ship selection (the menu walk of
+// ScriptedRace.h) and a race one second after "GO!", played from inside
+// the program with fixed 20 ms frames and the same keys at the same
+// frames, so that two runs over archives that read alike give the same
+// frames pixel for pixel.
 //
 // The frames are saved in the folder QUORIN_CONTENT_FRAMES names. When
 // QUORIN_CONTENT_FRAMES_LIKE names the folder of an earlier run, every frame
 // must be that run's exactly (tests/game/content_frames.sh: the shipped
-// archive, then its content.xml as tools/rewrite_content.py rewrites it).
+// archive, then its content.xml as tools/rewrite_content.py rewrites it in
+// each of its variants).
 #include "RgbPicture.h"
 #include "ScriptedRace.h"
 #include "ScriptedSteps.h"
@@ -22,52 +24,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 const uint32_t frameMilliseconds = 20;
 
 struct Screen {
-    const char* name;
+    std::string name;
     RgbPicture picture;
     int frame;
 };
-Screen screens[4] = {{"menu", {}, 0}, {"instructions", {}, 0}, {"ship-selection", {}, 0}, {"race", {}, 0}};
+// In the order the script reads them.
+std::vector<Screen> screens;
 
 ScriptedRun run(5000, 600.0);
 ScriptedSteps& steps = run.steps;
 
 void addSteps(ScriptedDevice& device)
 {
-    auto readBack = [&device](Screen& screen, ScriptedSteps::Step when) {
-        steps.add(std::string("the ") + screen.name + " screen", [&device, when](int n) {
-            if (!when(n))
-                return false;
-            device.readBackThisFrame();
-            return true;
-        });
-        steps.add(std::string("the ") + screen.name + " screen read back", [&device, &screen](int) {
-            screen.picture = device.frameReadBack();
-            screen.frame = device.frameOfReadBack();
-            return true;
+    auto read = [&device](const std::string& name, ScriptedSteps::Step when) {
+        run.addReadBack(device, name, when, [name](const RgbPicture& picture, int frame) {
+            screens.push_back({name, picture, frame});
         });
     };
-    auto after = [](int frames) { return [frames](int n) { return n >= frames; }; };
-    readBack(screens[0], [](int n) { return atMainMenu() && n >= 30; });
-    steps.add("down to the instructions", pressAfter(device, Key::down, 20));
-    steps.add("further down", pressAfter(device, Key::down, 20));
-    steps.add("the instructions", pressAfter(device, Key::enter, 20));
-    readBack(screens[1], after(20));
-    steps.add("back to the menu", pressAfter(device, Key::enter, 20));
-    steps.add("one player", [&device](int n) {
-        if (!atMainMenu() || n < 20)
-            return false;
-        device.onKey(Key::enter);
-        return true;
-    });
-    readBack(screens[2], after(40));
-    steps.add("the ship", pressAfter(device, Key::enter, 0));
-    readBack(screens[3], [](int) {
+    addMenuWalk(steps, device, read);
+    read("race", [](int) {
         const Ship* ship = raceShip(1);
         return ship && ship->raceClock >= 1.0f;
     });
@@ -94,6 +76,7 @@ TEST(ContentFrames, TheScreensReadAsTheOtherRun)
     ASSERT_FALSE(run.contentFailed()) << "quorin.zip is read from the working directory";
     ASSERT_TRUE(run.quitByScript()) << "the program ended before the script did, at " << steps.current();
     ASSERT_EQ(run.gaveUpAt(), "") << "the game did not get there";
+    ASSERT_EQ(screens.size(), 7u) << "the main menu on each row, the instructions, the ship selection, the race";
 
     const std::string like = folderFrom("QUORIN_CONTENT_FRAMES_LIKE");
     for (const Screen& screen : screens) {

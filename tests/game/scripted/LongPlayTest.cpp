@@ -18,7 +18,7 @@
 #include "RgbPicture.h"
 #include "ScriptedRace.h"
 #include "ScriptedSteps.h"
-#include "TrackSearch.h"
+#include "WinningKeys.h"
 
 #include "Game.h"
 #include "Scene.h"
@@ -89,7 +89,7 @@ Scene* raceScene = nullptr;
 bool levelWon = false;
 std::string searchFailure;
 
-void countRaces()
+void countRaces(ScriptedDevice&)
 {
     Game* game = Game::instance();
     const bool racing = game->scene && game->scene->getId() == sceneRace;
@@ -98,74 +98,26 @@ void countRaces()
     raceScene = racing ? game->scene : nullptr;
 }
 
-// The keys of a path TrackSearch found for a player's ship, given as it
-// gave them: the steering key every frame of its interval, the jump on the
-// interval's first frame; as the game takes them for that player
-// (Key::leftControl, Key::letterX and Key::letterV for the second).
-struct WinningKeys {
-    int player = 1;
-    TrackSearchOptions options;
-    std::string inputs;
-    int frame = 0;
-
-    void search(const Ship& ship)
-    {
-        options.frameTime = frameSeconds;
-        const TrackSearchResult found = searchTrack(ship, options);
-        inputs = found.inputs;
-        if (!found.won && searchFailure.empty())
-            searchFailure = "no keys win level " + std::to_string(Game::instance()->levelIndex) + " for player " +
-                            std::to_string(player) + " (the search got to row " +
-                            std::to_string(found.furthestRow) + ")";
-    }
-
-    void give(ScriptedDevice& device)
-    {
-        const size_t round = static_cast<size_t>(frame / options.interval);
-        const bool first = frame % options.interval == 0;
-        ++frame;
-        if (round >= inputs.size())
-            return;
-        const char input = inputs[round];
-        const bool two = player == 2;
-        if (first && (input == 'J' || input == 'L' || input == 'R'))
-            device.onKey(two ? Key::leftControl : Key::space);
-        if (input == 'l' || input == 'L')
-            device.onKey(two ? Key::letterX : Key::left);
-        if (input == 'r' || input == 'R')
-            device.onKey(two ? Key::letterV : Key::right);
-    }
-};
-
 void addRace(ScriptedDevice& device, int number)
 {
     Race& race = races[number - 1];
-    auto pressAfter = [&device](int key, int frames) {
-        return [&device, key, frames](int n) {
-            if (n < frames)
-                return false;
-            device.onKey(key);
-            return true;
-        };
-    };
     const std::string name = "race " + std::to_string(number) + ": ";
     const bool fromMenu = number == 1 || !races[number - 2].win;
     if (fromMenu) {
         steps.add(name + "the main menu", [](int n) { return atMainMenu() && n >= 30; });
         if (race.players == 2)
-            steps.add(name + "down to two players", pressAfter(Key::down, 0));
-        steps.add(name + "the players", pressAfter(Key::enter, 20));
-        steps.add(name + "player 1's ship", pressAfter(Key::enter, 20));
+            steps.add(name + "down to two players", pressAfter(device, Key::down, 0));
+        steps.add(name + "the players", pressAfter(device, Key::enter, 20));
+        steps.add(name + "player 1's ship", pressAfter(device, Key::enter, 20));
         if (race.players == 2) {
-            steps.add(name + "player 2's ship moved to the next", pressAfter(Key::right, 20));
-            steps.add(name + "player 2's ship", pressAfter(Key::enter, 20));
+            steps.add(name + "player 2's ship moved to the next", pressAfter(device, Key::right, 20));
+            steps.add(name + "player 2's ship", pressAfter(device, Key::enter, 20));
         }
     }
     steps.add(name + "its start", [number](int) { return racesBegun == number; });
 
     // A frame after "GO!", read back, then checked.
-    auto keys = std::make_shared<std::vector<WinningKeys>>(2);
-    keys->at(1).player = 2;
+    auto keys = std::make_shared<std::vector<WinningKeys>>(std::initializer_list<WinningKeys>{WinningKeys(1), WinningKeys(2)});
     auto losing = std::make_shared<std::vector<LosingSteer>>(2);
     auto drive = [&device, &race, keys, losing]() {
         for (int player = 1; player <= race.players; ++player) {
@@ -182,9 +134,12 @@ void addRace(ScriptedDevice& device, int number)
         // The search starts from the ship as it is, and its first keys are
         // given now, before the frame that updates the ship.
         if (race.win && n == 0) {
-            for (int player = 1; player <= race.players; ++player)
-                if (const Ship* ship = raceShip(player))
-                    keys->at(player - 1).search(*ship);
+            for (int player = 1; player <= race.players; ++player) {
+                const Ship* ship = raceShip(player);
+                const std::string failure = ship ? keys->at(player - 1).search(*ship, frameSeconds) : "";
+                if (searchFailure.empty())
+                    searchFailure = failure;
+            }
         }
         drive();
         if (!one || one->raceClock < 0.5f)
@@ -225,16 +180,15 @@ void addRace(ScriptedDevice& device, int number)
     });
 }
 
+void addRaces(ScriptedDevice& device)
+{
+    for (int number = 1; number <= static_cast<int>(races.size()); ++number)
+        addRace(device, number);
+}
+
 void play(ScriptedDevice& device, float)
 {
-    if (run.quitByScript())
-        return;
-    if (device.frames() == 1) {
-        for (int number = 1; number <= static_cast<int>(races.size()); ++number)
-            addRace(device, number);
-    }
-    countRaces();
-    run.frame(device);
+    run.scriptFrame(device, addRaces, countRaces);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "Image.h"
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -16,14 +18,17 @@ struct Band {
 // A race view over the whole window, as the head-up display lays it out:
 // the top bar is a row of the 64 x 32 hud picture, judged picture by
 // picture (the progress strip, 8 pixels wide, is a small part of the
-// whole bar), the countdown and the fall message are centred, the
-// figures' panel is two 20-point lines at the foot; the ship is drawn in
-// the middle, a little below the horizon.
+// whole bar), the countdown and the fall message are centred (the middle
+// of their band judged alone, where a countdown's figure is a large part
+// of it), the figures' panel is two 20-point lines at the foot; the ship
+// is drawn in the middle, a little below the horizon.
 const int topBarHeight = 32;
 const int topBarTile = 64;
 const Band raceView[] = {
     {"the sky", 0, 32, 640, 200},
-    {"the messages", 0, 200, 640, 272},
+    {"the messages left of the middle", 0, 200, 224, 272},
+    {"the messages' middle", 224, 200, 416, 272},
+    {"the messages right of the middle", 416, 200, 640, 272},
     {"the track ahead of the ship", 0, 272, 640, 328},
     {"the track left of the ship", 0, 328, 192, 440},
     {"the ship", 192, 328, 448, 440},
@@ -55,48 +60,107 @@ const Band shipSelection[] = {
     {"the backdrop below", 0, 448, 640, 480},
 };
 
-void addBand(std::vector<ScreenRegion>& regions, const Band& band, const std::string& prefix, int top, int squeeze)
-{
-    const int r = referenceReduction;
-    regions.push_back({prefix + band.name,
-                       {"", band.x0 / r, (top + band.y0 / squeeze) / r, band.x1 / r, (top + band.y1 / squeeze) / r}});
-}
+// The loading screen: black, its text in the little font, centred.
+const Band loading[] = {
+    {"the black above the text", 0, 0, 640, 216},
+    {"the text", 0, 216, 640, 264},
+    {"the black below the text", 0, 264, 640, 480},
+};
 
-template <size_t N>
-void addBands(std::vector<ScreenRegion>& regions, const Band (&bands)[N], const std::string& prefix, int top,
-              int squeeze)
-{
-    for (const Band& band : bands)
-        addBand(regions, band, prefix, top, squeeze);
-}
+struct Layout {
+    std::vector<ScreenRegion>& regions;
+    int reduction;
 
-void addRaceView(std::vector<ScreenRegion>& regions, const std::string& prefix, int top, int squeeze)
-{
-    for (int x = 0; x < 640; x += topBarTile) {
-        const std::string name = "the top bar from x " + std::to_string(x) + " to " + std::to_string(x + topBarTile);
-        addBand(regions, {name.c_str(), x, 0, x + topBarTile, topBarHeight}, prefix, top, squeeze);
+    void add(const Band& band, const std::string& prefix, int top, int squeeze)
+    {
+        const int r = reduction;
+        regions.push_back({prefix + band.name, {"", band.x0 / r, (top + band.y0 / squeeze) / r, band.x1 / r,
+                                                (top + band.y1 / squeeze) / r}});
     }
-    addBands(regions, raceView, prefix, top, squeeze);
-}
+
+    template <size_t N>
+    void add(const Band (&bands)[N], const std::string& prefix = "", int top = 0, int squeeze = 1)
+    {
+        for (const Band& band : bands)
+            add(band, prefix, top, squeeze);
+    }
+
+    void addRaceView(const std::string& prefix, int top, int squeeze)
+    {
+        for (int x = 0; x < 640; x += topBarTile) {
+            const std::string name =
+                "the top bar from x " + std::to_string(x) + " to " + std::to_string(x + topBarTile);
+            add({name.c_str(), x, 0, x + topBarTile, topBarHeight}, prefix, top, squeeze);
+        }
+        add(raceView, prefix, top, squeeze);
+    }
+};
 
 } // namespace
 
-std::vector<ScreenRegion> screenRegions(const std::string& screen, int players)
+std::vector<ScreenRegion> screenRegions(const std::string& layout, int reduction)
 {
     std::vector<ScreenRegion> regions;
-    if (players == 1)
-        addRaceView(regions, "", 0, 1);
-    else if (players == 2) {
+    if (reduction < 1)
+        return regions;
+    Layout screen{regions, reduction};
+    if (layout == "race")
+        screen.addRaceView("", 0, 1);
+    else if (layout == "two-player-race") {
         // Each view is squeezed into its half of the window.
-        addRaceView(regions, "player 1's view, ", 0, 2);
-        addRaceView(regions, "player 2's view, ", 240, 2);
-    } else if (screen == "main-menu")
-        addBands(regions, mainMenu, "", 0, 1);
-    else if (screen == "instructions")
-        addBands(regions, instructions, "", 0, 1);
-    else if (screen == "ship-selection")
-        addBands(regions, shipSelection, "", 0, 1);
+        screen.addRaceView("player 1's view, ", 0, 2);
+        screen.addRaceView("player 2's view, ", 240, 2);
+    } else if (layout == "main-menu")
+        screen.add(mainMenu);
+    else if (layout == "instructions")
+        screen.add(instructions);
+    else if (layout == "ship-selection")
+        screen.add(shipSelection);
+    else if (layout == "loading")
+        screen.add(loading);
     return regions;
+}
+
+ReferenceScreens loadReferenceScreens(const std::string& file)
+{
+    ReferenceScreens list;
+    std::ifstream in(file);
+    if (!in) {
+        list.error = "cannot read " + file;
+        return list;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream fields(line);
+        std::string first;
+        if (!(fields >> first) || first[0] == '#')
+            continue;
+        const std::string where = file + ", line " + std::to_string(number) + ": ";
+        if (first == "reduction") {
+            if (!(fields >> list.reduction) || list.reduction < 1)
+                list.error = where + "the reduction is not a whole number from 1 up";
+            continue;
+        }
+        ReferenceScreen screen;
+        std::string gl;
+        screen.name = first;
+        if (!(fields >> screen.layout >> gl) || (gl != "gl" && gl != "-")) {
+            list.error = where + "not SCREEN LAYOUT GL WHAT";
+            continue;
+        }
+        screen.againstOpenGl = gl == "gl";
+        std::getline(fields >> std::ws, screen.what);
+        if (screenRegions(screen.layout, 1).empty())
+            list.error = where + "no layout \"" + screen.layout + "\"";
+        list.screens.push_back(screen);
+    }
+    if (list.error.empty() && (list.reduction < 1 || list.screens.empty()))
+        list.error = file + " names no reduction or no screen";
+    return list;
 }
 
 bool loadReferencePicture(const std::string& file, RgbPicture& picture)

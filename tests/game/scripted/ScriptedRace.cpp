@@ -26,6 +26,28 @@ ScriptedSteps::Step pressAfter(ScriptedDevice& device, int key, int frames)
     };
 }
 
+void addMenuWalk(ScriptedSteps& steps, ScriptedDevice& device, const ScreenReader& read)
+{
+    // Keys 20 frames apart or more, past the menus' fifth of a second.
+    read("main-menu-1", [](int n) { return atMainMenu() && n >= 30; });
+    for (int row = 2; row <= 4; ++row) {
+        steps.add("down to row " + std::to_string(row), pressAfter(device, Key::down, 0));
+        read("main-menu-" + std::to_string(row), [](int n) { return n >= 20; });
+    }
+    steps.add("up to the instructions", pressAfter(device, Key::up, 0));
+    steps.add("the instructions chosen", pressAfter(device, Key::enter, 20));
+    read("instructions", [](int n) { return atMenu(sceneInstructions) && n >= 30; });
+    steps.add("back to the main menu", pressAfter(device, Key::enter, 0));
+    steps.add("one player", [&device](int n) {
+        if (!atMainMenu() || n < 20)
+            return false;
+        device.onKey(Key::enter);
+        return true;
+    });
+    read("ship-selection", [](int n) { return atMenu(sceneShipSelect) && n >= 30; });
+    steps.add("the ship", pressAfter(device, Key::enter, 0));
+}
+
 bool atMainMenu()
 {
     return atMenu(sceneMainMenu);
@@ -157,13 +179,30 @@ int ScriptedRun::play(ScriptedDevice::Script script, uint32_t frameMilliseconds)
     return result;
 }
 
-void ScriptedRun::scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&))
+void ScriptedRun::scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&),
+                              void (*everyFrame)(ScriptedDevice&))
 {
     if (quitByScript_)
         return;
     if (device.frames() == 1)
         addSteps(device);
+    if (everyFrame)
+        everyFrame(device);
     frame(device);
+}
+
+void ScriptedRun::addReadBack(ScriptedDevice& device, const std::string& what, ScriptedSteps::Step when, Taken take)
+{
+    steps.add(what, [&device, when](int n) {
+        if (!when(n))
+            return false;
+        device.readBackThisFrame();
+        return true;
+    });
+    steps.add(what + ", read back", [&device, take](int) {
+        take(device.frameReadBack(), device.frameOfReadBack());
+        return true;
+    });
 }
 
 void ScriptedRun::frame(ScriptedDevice& device)

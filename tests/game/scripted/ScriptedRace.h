@@ -10,7 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
-
+#include <functional>
 #include <string>
 
 class Ship;
@@ -34,8 +34,16 @@ public:
     int play(ScriptedDevice::Script script, uint32_t frameMilliseconds);
     void frame(ScriptedDevice& device);
     // A script's whole frame: nothing once the run has quit, ADDSTEPS on the
-    // device's first frame, then frame().
-    void scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&));
+    // device's first frame, then EVERYFRAME (when given), then frame().
+    void scriptFrame(ScriptedDevice& device, void (*addSteps)(ScriptedDevice&),
+                     void (*everyFrame)(ScriptedDevice&) = nullptr);
+
+    // What a read-back screen is given to: the frame as drawn and the
+    // number of the frame it was drawn in.
+    using Taken = std::function<void(const RgbPicture& picture, int frame)>;
+    // Two steps: the frame in which WHEN first holds is read back, and on
+    // the next frame TAKE is given it.
+    void addReadBack(ScriptedDevice& device, const std::string& what, ScriptedSteps::Step when, Taken take);
 
     ScriptedSteps steps;
     // Whether the game ended as the script asked (once done or given up).
@@ -55,6 +63,16 @@ private:
 
 // A step that presses KEY once it has waited FRAMES frames.
 ScriptedSteps::Step pressAfter(ScriptedDevice& device, int key, int frames);
+
+// Reads a screen at its moment: the screen's name and when it is on the
+// screen (a step's condition, as for ScriptedRun::addReadBack).
+using ScreenReader = std::function<void(const std::string& screen, ScriptedSteps::Step when)>;
+// The menus of a game just started as a player first walks them, each
+// screen given to READ: the main menu on each of its rows ("main-menu-1" to
+// "main-menu-4"), the instructions chosen from the third row
+// ("instructions"), the main menu again, the one-player ship selection
+// ("ship-selection"), and its first ship chosen, which starts the race.
+void addMenuWalk(ScriptedSteps& steps, ScriptedDevice& device, const ScreenReader& read);
 
 // The player's ship (1 or 2) while a race is on the screen; null otherwise.
 Ship* raceShip(int player);
