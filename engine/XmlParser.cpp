@@ -103,10 +103,10 @@ XmlDocument* TinyXmlParser::parse(const DataFile* file)
             document->setStandalone(declaration->Standalone());
         }
     }
-    places_ = &scanner.textPlaces();
-    nextPlaces_ = 0;
+    texts_ = &scanner.texts();
+    nextText_ = 0;
     document->setRoot(convertNode(parsed.RootElement()));
-    places_ = nullptr;
+    texts_ = nullptr;
     return document.release();
 }
 
@@ -164,10 +164,14 @@ XmlNode* TinyXmlParser::convertNode(const TiXmlNode* node)
         result->setType(XmlNode::textNode);
         result->setName("xml.text");
         result->setText(latin1(node->ValueStr()));
-        if (places_ && nextPlaces_ < places_->size()) {
-            const std::vector<XmlTextPlace>& places = (*places_)[nextPlaces_++];
+        if (texts_ && nextText_ < texts_->size()) {
+            const XmlScanner::ScannedText& scanned = (*texts_)[nextText_++];
+            // White space alone, marked so that TinyXML kept it.
+            if (scanned.blank)
+                result->setText(scanned.text);
             // A text of another length would be a text the scanner read
             // otherwise: its places would be wrong, so it has none.
+            const std::vector<XmlTextPlace>& places = scanned.places;
             if (!places.empty() && places.back().offset == result->text().size())
                 result->setPlaces(places);
         }
@@ -176,9 +180,18 @@ XmlNode* TinyXmlParser::convertNode(const TiXmlNode* node)
         break;
     }
 
+    // White space alone between markup is part of a text only where the
+    // element holds texts, not where it holds elements (a list's layout).
+    const bool holdsElements = node->FirstChildElement() != nullptr;
     XmlNode* previous = nullptr;
     for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) {
+        const bool blank = child->ToText() && !child->ToText()->CDATA() && texts_ && nextText_ < texts_->size() &&
+                           (*texts_)[nextText_].blank;
         XmlNode* converted = convertNode(child);
+        if (blank && holdsElements) {
+            delete converted;
+            continue;
+        }
         converted->setParent(result);
         if (previous)
             previous->setNextSibling(converted);

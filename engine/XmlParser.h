@@ -2,6 +2,8 @@
 #define QUORIN_XMLPARSER_H
 
 #include <cstddef>
+#include "XmlScanner.h"
+
 #include <string>
 #include <vector>
 
@@ -42,9 +44,9 @@ public:
 private:
     XmlDocument* refuse(const std::string& problem);
 
-    // The places of the text nodes of the text being converted, in order.
-    const std::vector<std::vector<XmlTextPlace>>* places_ = nullptr;
-    size_t nextPlaces_ = 0;
+    // The scanner's reading of the text nodes being converted, in order.
+    const std::vector<XmlScanner::ScannedText>* texts_ = nullptr;
+    size_t nextText_ = 0;
     std::string problem_;
 };
 

@@ -34,7 +34,7 @@ bool XmlScanner::scan(std::string& text, const std::string& hint)
     open_.clear();
     hint_ = hint;
     problem_.clear();
-    places_.clear();
+    texts_.clear();
 
     const std::string& t = text;
     while (at_ < t.size()) {
@@ -211,6 +211,8 @@ bool XmlScanner::characterData()
     std::vector<XmlTextPlace> places;
     unsigned count = 0;
     bool blank = true;
+    std::string read;
+    const size_t start = at_;
     while (at_ < t.size() && t[at_] != '<') {
         const int line = line_;
         const int column = column_;
@@ -230,14 +232,36 @@ bool XmlScanner::characterData()
             return refuseCharacter(line, column, "element \"" + open_.back().name + "\"", c);
         if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r'))
             blank = false;
+        else if (blank)
+            read += static_cast<char>(c);
         addPlace(places, count++, line, column);
     }
-    // TinyXML keeps no text node for white space alone between tags.
-    if (!blank) {
-        places.push_back(XmlTextPlace{count, line_, column_});
-        places_.push_back(std::move(places));
-    }
+    if (blank)
+        markBlank(start);
+    places.push_back(XmlTextPlace{count, line_, column_});
+    texts_.push_back(ScannedText{std::move(places), blank, blank ? std::move(read) : std::string()});
     return true;
+}
+
+// TinyXML keeps no text node for white space alone between two pieces of
+// markup, yet between two CDATA sections, or around a comment inside a
+// text, that white space is part of the text. One of its characters
+// becomes the mark blankMark, which TinyXML keeps as text; the parser
+// gives such a node its white space back. A space or a tab is marked
+// rather than a line end, so that TinyXML's lines stay the file's.
+void XmlScanner::markBlank(size_t start)
+{
+    std::string& t = *text_;
+    size_t mark = start;
+    for (size_t i = start; i < at_; ++i) {
+        if (t[i] == ' ' || t[i] == '\t') {
+            mark = i;
+            break;
+        }
+        if (t[i] == '&')
+            break;
+    }
+    t[mark] = blankMark;
 }
 
 bool XmlScanner::markup()
@@ -298,7 +322,7 @@ bool XmlScanner::cdata()
     }
     places.push_back(XmlTextPlace{count, line_, column_});
     stepOver(3);
-    places_.push_back(std::move(places));
+    texts_.push_back(ScannedText{std::move(places), false, std::string()});
     return true;
 }
 

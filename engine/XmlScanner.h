@@ -26,11 +26,19 @@ public:
     bool scan(std::string& text, const std::string& hint = std::string());
     // "line 41, column 15: undefined entity \"&eacute;\"", or empty.
     const std::string& problem() const { return problem_; }
-    // The places of the characters of each text that becomes a text node
-    // (character data that is not all white space, and every CDATA
-    // section), in document order; the last place of each list is the one
-    // just past the text, its offset the text's length.
-    const std::vector<std::vector<XmlTextPlace>>& textPlaces() const { return places_; }
+    // Each piece of character data inside an element and each CDATA
+    // section, in document order: the places of its characters, the last
+    // place of the list being the one just past the text (its offset the
+    // text's length). White space alone between two pieces of markup is
+    // `blank`, with its characters in `text`; its first space or tab (else
+    // its first character) has become blankMark in the scanned text.
+    struct ScannedText {
+        std::vector<XmlTextPlace> places;
+        bool blank;
+        std::string text;
+    };
+    static constexpr char blankMark = '\x01';
+    const std::vector<ScannedText>& texts() const { return texts_; }
 
 private:
     struct Open {
@@ -64,6 +72,7 @@ private:
     bool endTag();
     std::string openElement() const;
     static void addPlace(std::vector<XmlTextPlace>& places, unsigned offset, int line, int column);
+    void markBlank(size_t start);
 
     std::string* text_ = nullptr;
     size_t at_ = 0;
@@ -73,7 +82,7 @@ private:
     std::vector<Open> open_;
     std::string hint_;
     std::string problem_;
-    std::vector<std::vector<XmlTextPlace>> places_;
+    std::vector<ScannedText> texts_;
 };
 
 #endif

@@ -158,6 +158,14 @@ def variants(base):
             '<ships count="3">', f'<ships count="{space}3{space}" note="a{space}b">', 1), "UTF-8"))
         add(f"{label} between entries", encoded(base.replace(
             "</item>\n", f"</item>{space}", 2), "UTF-8"))
+        # Alone between two pieces of markup, white space is still text.
+        add(f"{label} between CDATA sections", encoded(in_text(
+            base, f"<![CDATA[QU]]>{space}<![CDATA[ORIN]]>"), "UTF-8"))
+        add(f"{label} around a comment in a text", encoded(in_text(
+            base, f"QU<!-- c -->{space}<?pi x?>{space}ORIN"), "ISO-8859-1"))
+    for ref in char_refs(0x20) + char_refs(0x09):
+        add(f"{ref} alone between CDATA sections", encoded(in_text(
+            base, f"<![CDATA[QU]]>{ref}<![CDATA[ORIN]]>"), "UTF-8"))
     add("no-break space in a text", encoded(in_text(base, "QU\u00a0ORIN\u00a0"), "UTF-8"))
 
     # Line ends, in each encoding.
