@@ -111,31 +111,47 @@ flock 9   # one build of the prefix at a time
 # --- fetching sources ---------------------------------------------------------
 
 APT_DIR="$DEPS/apt"
-APT_OPTS=(
-  -o Dir::Etc::SourceList="$APT_DIR/sources.list"
-  -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d"
-  -o Dir::State::Lists="$APT_DIR/lists"
-  -o Dir::Cache="$APT_DIR/cache"
-  -o Debug::NoLocking=1
-)
 APT_UPDATED=0
 
+# apt-get with one of the two private source lists: "release" (the main
+# suite and its updates) or "security".
+apt_with() {
+  local dir="$APT_DIR/$1"
+  shift
+  apt-get -o "Dir::Etc::SourceList=$dir/sources.list" -o "Dir::Etc::SourceParts=$dir/sources.list.d" \
+    -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache" -o Debug::NoLocking=1 "$@"
+}
+
 # The deb-src entries mirror the system's deb entries (same mirror, suites),
-# the security suite first: a version it has is fetched from there, with
-# every file its .dsc lists (the main suite's pool may lack some of them).
+# in two lists of their own: the release's suites, and the security suite.
+# Each pool may lack files of a version the other serves whole (the
+# security pool a release's original tarball, the release's pool a
+# security update's upstream signature), so a version is fetched from the
+# release first and, where that fails, from the security suite.
 apt_update() {
   [ "$APT_UPDATED" = 1 ] && return 0
-  mkdir -p "$APT_DIR"/{sources.list.d,lists/partial,cache/archives/partial}
-  local mirror security
+  local mirror security list
   mirror="$(apt_mirror 'bookworm' 'http://deb.debian.org/debian')"
   security="$(apt_mirror 'bookworm-security' 'http://deb.debian.org/debian-security')"
-  cat >"$APT_DIR/sources.list" <<EOF
-deb-src $security bookworm-security main
-deb-src $mirror bookworm main
-deb-src $mirror bookworm-updates main
-EOF
-  apt-get "${APT_OPTS[@]}" update
+  for list in release security; do
+    mkdir -p "$APT_DIR/$list"/{sources.list.d,lists/partial,cache/archives/partial}
+  done
+  printf 'deb-src %s bookworm main\ndeb-src %s bookworm-updates main\n' "$mirror" "$mirror" \
+    >"$APT_DIR/release/sources.list"
+  printf 'deb-src %s bookworm-security main\n' "$security" >"$APT_DIR/security/sources.list"
+  apt_with release update && apt_with security update || return 1
   APT_UPDATED=1
+}
+
+# Downloads the source package $1 at version $2 into the current folder.
+apt_source() {
+  local list
+  for list in release security; do
+    echo "apt-get source $1=$2 from the $list suites:"
+    rm -f ./*
+    apt_with "$list" source --download-only "$1=$2" && return 0
+  done
+  return 1
 }
 
 # First URI of the system's deb entries for a suite, or the default.
@@ -186,7 +202,7 @@ fetch_source() {
       while IFS= read -r f; do cp "$f" "$cache.part/"; done < <(dsc_files "$SHIPPED/$package/$dsc")
       from="shipped in $SHIPPED/$package"
     else
-      { apt_update && (cd "$cache.part" && apt-get "${APT_OPTS[@]}" source --download-only "$package=$version"); } \
+      { apt_update && (cd "$cache.part" && apt_source "$package" "$version"); } \
         >"$log" 2>&1 ||
         die "$lib: the package registry no longer has the Debian source package $package $version" \
             "(apt-get source $package=$version failed; end of $log: $(tail -n 2 "$log" | tr '\n' ' '))." \
