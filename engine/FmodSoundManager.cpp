@@ -1,9 +1,9 @@
 #include "FmodSoundManager.h"
 
 #include "DataFile.h"
+#include "LoadProblem.h"
 #include "SoundHandle.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -73,8 +73,7 @@ SoundHandle* FmodSoundManager::load(const DataFile* file)
                                           FSOUND_LOADMEMORY, 0, size);
     }
     if (!record.module && !record.stream) {
-        std::fprintf(stderr, "sound: \"%s\" is neither a music module nor a sound stream\n",
-                     file->path().c_str());
+        LoadProblem::say("sound \"" + file->path() + "\"", "neither a music module nor a sound stream");
         return nullptr;
     }
     record.handle = newHandle();

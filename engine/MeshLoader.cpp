@@ -3,9 +3,9 @@
 #include "BinaryMeshLoader.h"
 #include "DataFile.h"
 #include "FileSystem.h"
+#include "LoadProblem.h"
 #include "XmlMeshLoader.h"
 
-#include <cstdio>
 #include <memory>
 
 MeshLoader::~MeshLoader() = default;
@@ -13,7 +13,7 @@ MeshLoader::~MeshLoader() = default;
 Mesh* MeshLoader::refuse(const std::string& problem)
 {
     problem_ = problem;
-    std::fprintf(stderr, "%s\n", problem_.c_str());
+    LoadProblem::say("", problem_);
     return nullptr;
 }
 
@@ -29,8 +29,7 @@ Mesh* loadMeshData(DataFile* file, std::string* problem)
     else if (file->extension() == "CMSH")
         loader.reset(new BinaryMeshLoader());
     else {
-        std::fprintf(stderr, "%s: not a mesh file (extension \"%s\")\n",
-                     file->path().c_str(), file->extension().c_str());
+        LoadProblem::say(file->path(), "not a mesh file (extension \"" + file->extension() + "\")");
         return nullptr;
     }
     Mesh* mesh = loader->load(file, false);
@@ -45,7 +44,7 @@ Mesh* loadMesh(const std::string& path, std::string* problem)
         problem->clear();
     std::unique_ptr<DataFile> file(openFile(path));
     if (!file) {
-        std::fprintf(stderr, "%s: mesh file not found\n", path.c_str());
+        LoadProblem::say(path, "mesh file not found");
         return nullptr;
     }
     return loadMeshData(file.get(), problem);

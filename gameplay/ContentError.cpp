@@ -1,5 +1,6 @@
 #include "ContentError.h"
 
+#include "LoadProblem.h"
 #include "XmlAttribute.h"
 #include "XmlNode.h"
 
@@ -22,11 +23,14 @@ int reports = 0;
 
 void ContentError::report(const std::string& what)
 {
-    std::fprintf(stderr, "%s%s\n", prefix, what.c_str());
+    // The reader's own reason for the file this is about, when it gave one.
+    const std::string why = LoadProblem::take();
+    const std::string message = why.empty() ? what : what + ": " + why;
+    std::fprintf(stderr, "%s%s\n", prefix, message.c_str());
     if (reports == 0)
-        firstMessage = what;
+        firstMessage = message;
     if (reports < keptLines)
-        lines.push_back(prefix + what);
+        lines.push_back(message);
     ++reports;
 }
 
@@ -60,6 +64,7 @@ std::string ContentError::text()
 
 void ContentError::clear()
 {
+    LoadProblem::take();
     reports = 0;
     firstMessage.clear();
     lines.clear();

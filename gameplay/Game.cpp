@@ -12,6 +12,7 @@
 #include "FileSystem.h"
 #include "FmodSoundManager.h"
 #include "Font.h"
+#include "LoadProblem.h"
 #include "SoundHandle.h"
 #include "SoundManager.h"
 #include "Texture.h"
@@ -82,9 +83,6 @@ Game::Game()
                                  workingFolder() + ")");
         else if (!zip->isOpen())
             ContentError::report("the data archive \"quorin.zip\" is damaged or not a zip archive: " + zip->problem());
-        // A member that is there but cannot be read is bad content, said
-        // with its reason (the loader that asked for it names it again).
-        zip->setReport(&ContentError::report);
         return zip;
     };
     openSoundManager = [] { return createFmodSoundManager(44100, true); };
@@ -192,6 +190,9 @@ void Game::onInit()
 
 bool Game::loadContent()
 {
+    // A reader's reason for refusing a file goes into the content error
+    // that names the file, not on a line of its own.
+    LoadProblem::keep(true);
     ContentError::clear();
     failed = false;
 
@@ -437,4 +438,5 @@ void Game::onShutdown()
     if (soundManager && SoundManager::instance() == soundManager)
         SoundManager::setInstance(nullptr);
     deleteAndClear(soundManager);
+    LoadProblem::keep(false);
 }

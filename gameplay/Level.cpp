@@ -61,7 +61,8 @@ Level::Level(int levelIndex)
     : jumpCount(0), speed(0.0f), music(nullptr), shipEnvmap(nullptr), loaded(false)
 {
     Game* game = Game::instance();
-    const std::string where = "levels/level " + std::to_string(levelIndex);
+    // Named as the player counts levels: the first is level 1.
+    const std::string where = "level " + std::to_string(levelIndex + 1);
     const int errorsBefore = ContentError::count();
 
     XmlNode* root = game->content ? game->content->root() : nullptr;

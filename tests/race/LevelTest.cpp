@@ -218,5 +218,5 @@ TEST_F(LevelContentTest, LevelMusicThatCannotBeLoadedIsAContentError)
     testing::internal::CaptureStderr();
     EXPECT_EQ(createLevel(0), nullptr);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ContentError::first(), "levels/level 0: music file \"music/level.mod\" cannot be loaded");
+    EXPECT_EQ(ContentError::first(), "level 1: music file \"music/level.mod\" cannot be loaded");
 }
