@@ -90,9 +90,14 @@ def author_members(content_dir):
 def game_check(members, command):
     """The game's content loading over the packed members: its refusal, or
     what it read (the lines of content_check's standard output)."""
+    if os.path.exists(command[0]):
+        command = [os.path.abspath(command[0])] + command[1:]
     with tempfile.TemporaryDirectory(prefix="quorin-check-") as folder:
         write_zip(members, os.path.join(folder, "quorin.zip"))
-        run = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            run = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        except OSError as error:
+            raise ContentError("the game's content check cannot be run: %s" % error)
     facts = [line.split("\t") for line in run.stdout.decode("utf-8", "replace").splitlines()]
     if ["content", "good"] in facts:
         return facts
