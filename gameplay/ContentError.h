@@ -9,7 +9,8 @@ class XmlNode;
 // Missing or malformed content. A loader that finds something missing calls
 // ContentError::report, which prints "quorin: content error: <what>" on
 // stderr (followed by ": <why>" when the reader of the file said why it
-// refused it, LoadProblem) and marks the content as failed; the loader then returns null or an
+// refused it, LoadProblem; in UTF-8, whatever it quotes of the content)
+// and marks the content as failed; the loader then returns null or an
 // empty result. The game checks ContentError::raised after every load step
 // and, when it is set, stops cleanly: no scene, Device::requestQuit, every
 // object released by onShutdown, and a failure exit status from the program.

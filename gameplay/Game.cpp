@@ -39,7 +39,7 @@ std::string workingFolder()
     const std::filesystem::path folder = std::filesystem::current_path(error);
     if (!error) {
         try {
-            return folder.string();
+            return folder.u8string();
         } catch (const std::exception&) {
             // a name the system's code page cannot spell
         }
