@@ -92,8 +92,10 @@ run_case() {
     grep -q "quorin: content error: .*$expected" "$dir/output.log" ||
         failed "$name" "no content error naming \"$expected\""
     if [ -n "$wine_root" ] && [ -f "$dir/box.txt" ]; then
-        grep "^quorin: content error: " "$dir/output.log" | sed 's/^quorin: content error: //' >"$dir/printed.txt"
-        printf '%s\n' "$(cat "$dir/box.txt")" | cmp -s - "$dir/printed.txt" ||
+        # The C runtime ends the lines it prints with CR LF.
+        tr -d '\r' <"$dir/output.log" | grep "^quorin: content error: " |
+            sed 's/^quorin: content error: //' >"$dir/printed.txt"
+        printf '%s\n' "$(tr -d '\r' <"$dir/box.txt")" | cmp -s - "$dir/printed.txt" ||
             failed "$name" "the message box says \"$(cat "$dir/box.txt")\", stderr \"$(cat "$dir/printed.txt")\""
     fi
     if grep -q -E "Direct leak|ERROR: AddressSanitizer|runtime error" "$dir/output.log"; then
