@@ -3,6 +3,7 @@
 #include "DataFile.h"
 #include "LoadProblem.h"
 #include "SoundHandle.h"
+#include "SoundRefusal.h"
 
 #include <cstring>
 
@@ -73,7 +74,10 @@ SoundHandle* FmodSoundManager::load(const DataFile* file)
                                           FSOUND_LOADMEMORY, 0, size);
     }
     if (!record.module && !record.stream) {
-        LoadProblem::say("sound \"" + file->path() + "\"", "neither a music module nor a sound stream");
+        // The stream's decoder says why when it recognised the bytes.
+        const std::string why = SoundRefusal::take();
+        LoadProblem::say("sound \"" + file->path() + "\"",
+                         why.empty() ? "neither a music module nor a sound stream" : why);
         return nullptr;
     }
     record.handle = newHandle();

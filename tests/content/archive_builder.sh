@@ -7,7 +7,7 @@
 #     author's bytes under their names;
 #   - a table of bad content (not XML, not of its encoding, a missing entry,
 #     a damaged picture, a level's damaged picture, a file that is no
-#     sound) is refused by the builder in exactly the words racer_gl prints
+#     sound, a WAV of sox's with more channels than the game mixes) is refused by the builder in exactly the words racer_gl prints
 #     for the same archive (under Xvfb); where a reader of the file refused
 #     it, racer_gl prints the content error once, its reason in it and on no
 #     other line.
@@ -73,8 +73,10 @@ cases=(
         "mkdir -p menu && unzip -p '$shipped' menu/background.png | head -c 300 >menu/background.png"
     level-picture "a PNG chunk runs past the end of the file"
         "mkdir -p levels/level1 && unzip -p '$shipped' levels/level1/slow.png | head -c 100 >levels/level1/slow.png"
-    no-sound "neither a music module nor a sound stream"
+    no-sound "libsndfile: "
         "mkdir -p sounds && echo 'no sound at all' >sounds/jump.wav"
+    refused-sound "a stream with 17 channels at 22050 Hz, which the game does not play"
+        "mkdir -p sounds && sox -n -r 22050 -c 17 -b 16 -t wav sounds/death.wav synth 0.1 sine 440"
 )
 run_case() {
     local name="$1" reason="$2" change="$3" dir="$work/$1"
