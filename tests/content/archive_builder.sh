@@ -6,8 +6,8 @@
 #     new one named by content.xml), is built, and the archive holds the
 #     author's bytes under their names;
 #   - a table of bad content (not XML, not of its encoding, a missing entry,
-#     a damaged picture, a level's damaged picture, a file that is no
-#     sound, a WAV of sox's with more channels than the game mixes) is refused by the builder in exactly the words racer_gl prints
+#     a damaged picture, a level's damaged picture, a cut binary mesh, a
+#     file that is no sound, a WAV of sox's with more channels than the game mixes) is refused by the builder in exactly the words racer_gl prints
 #     for the same archive (under Xvfb); where a reader of the file refused
 #     it, racer_gl prints the content error once, its reason in it and on no
 #     other line.
@@ -75,6 +75,8 @@ cases=(
         "mkdir -p levels/level1 && unzip -p '$shipped' levels/level1/slow.png | head -c 100 >levels/level1/slow.png"
     no-sound "libsndfile: "
         "mkdir -p sounds && echo 'no sound at all' >sounds/jump.wav"
+    damaged-mesh "bad binary mesh"
+        "mkdir -p ships && unzip -p '$shipped' ships/titan.cmsh | head -c 200 >ships/titan.cmsh"
     refused-sound "a stream with 17 channels at 22050 Hz, which the game does not play"
         "mkdir -p sounds && sox -n -r 22050 -c 17 -b 16 -t wav sounds/death.wav synth 0.1 sine 440"
 )
