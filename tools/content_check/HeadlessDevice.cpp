@@ -4,6 +4,7 @@
 #include "Light.h"
 #include "Matrix4.h"
 #include "Texture.h"
+#include "Vertex.h"
 #include "VertexBuffer.h"
 
 #include <vector>
@@ -35,30 +36,19 @@ private:
     std::vector<uint32_t> texels_;
 };
 
-class HeadlessVertexBuffer : public VertexBuffer {
+// A vertex or index buffer of `Element`s.
+template <class Buffer, class Element>
+class HeadlessBuffer : public Buffer {
 public:
-    HeadlessVertexBuffer(bool dynamic, int count)
-        : VertexBuffer(dynamic, count), vertices_(static_cast<size_t>(count_))
+    HeadlessBuffer(bool dynamic, int count)
+        : Buffer(dynamic, count), elements_(static_cast<size_t>(this->count_))
     {
     }
-    Vertex* lock() override { return vertices_.data(); }
+    Element* lock() override { return elements_.data(); }
     void unlock() override {}
 
 private:
-    std::vector<Vertex> vertices_;
-};
-
-class HeadlessIndexBuffer : public IndexBuffer {
-public:
-    HeadlessIndexBuffer(bool dynamic, int count)
-        : IndexBuffer(dynamic, count), indices_(static_cast<size_t>(count_))
-    {
-    }
-    uint32_t* lock() override { return indices_.data(); }
-    void unlock() override {}
-
-private:
-    std::vector<uint32_t> indices_;
+    std::vector<Element> elements_;
 };
 
 } // namespace
@@ -101,14 +91,14 @@ void HeadlessDevice::getDisplayInfo(DisplayInfo& out)
 
 IndexBuffer* HeadlessDevice::createIndexBuffer(bool dynamic, int count)
 {
-    IndexBuffer* buffer = new HeadlessIndexBuffer(dynamic, usableCount(count));
+    IndexBuffer* buffer = new HeadlessBuffer<IndexBuffer, uint32_t>(dynamic, usableCount(count));
     registry_.addIndexBuffer(buffer);
     return buffer;
 }
 
 VertexBuffer* HeadlessDevice::createVertexBuffer(bool dynamic, int count)
 {
-    VertexBuffer* buffer = new HeadlessVertexBuffer(dynamic, usableCount(count));
+    VertexBuffer* buffer = new HeadlessBuffer<VertexBuffer, Vertex>(dynamic, usableCount(count));
     registry_.addVertexBuffer(buffer);
     return buffer;
 }
