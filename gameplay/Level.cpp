@@ -78,7 +78,7 @@ Level::Level(int levelIndex)
     if (levelIndex >= 0 && levelIndex < static_cast<int>(entries.size()))
         node = entries[static_cast<size_t>(levelIndex)];
     if (!node) {
-        fail("\"levels\" has no element number " + std::to_string(levelIndex));
+        fail("\"levels\" holds no " + where);
         return;
     }
 
