@@ -1,9 +1,10 @@
 #include "FmodSoundManager.h"
 
 #include "DataFile.h"
+#include "LoadProblem.h"
 #include "SoundHandle.h"
+#include "SoundRefusal.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -73,8 +74,10 @@ SoundHandle* FmodSoundManager::load(const DataFile* file)
                                           FSOUND_LOADMEMORY, 0, size);
     }
     if (!record.module && !record.stream) {
-        std::fprintf(stderr, "sound: \"%s\" is neither a music module nor a sound stream\n",
-                     file->path().c_str());
+        // The stream's decoder says why when it recognised the bytes.
+        const std::string why = SoundRefusal::take();
+        LoadProblem::say("sound \"" + file->path() + "\"",
+                         why.empty() ? "neither a music module nor a sound stream" : why);
         return nullptr;
     }
     record.handle = newHandle();

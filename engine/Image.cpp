@@ -5,6 +5,7 @@
 #include "DevilMemory.h"
 #include "FileSystem.h"
 #include "JpegCheck.h"
+#include "LoadProblem.h"
 #include "PictureHeader.h"
 #include "TgaPicture.h"
 
@@ -115,8 +116,8 @@ Image* decodeOwn(const DataFile& file, const PictureHeader& header)
             image.reset();
     }
     if (!image)
-        std::fprintf(stderr, "image %s: the %s picture cannot be decoded (damaged file)\n",
-                     file.path().c_str(), PictureHeader::formatName(header.format()));
+        LoadProblem::say("image " + file.path(), std::string("the ") + PictureHeader::formatName(header.format()) +
+                                                      " picture cannot be decoded (damaged file)");
     return image.release();
 }
 
@@ -213,7 +214,7 @@ Image* ImageDecoder::decode(const DataFile& file, bool opaque)
     const PictureHeader header =
         PictureHeader::read(file.data(), static_cast<size_t>(file.size()), file.path());
     if (!header.usable()) {
-        std::fprintf(stderr, "image %s: %s\n", file.path().c_str(), header.problem().c_str());
+        LoadProblem::say("image " + file.path(), header.problem());
         return nullptr;
     }
     if (header.format() == PictureFormat::bmp || header.format() == PictureFormat::tga) {
@@ -227,7 +228,7 @@ Image* ImageDecoder::decode(const DataFile& file, bool opaque)
     if (header.format() == PictureFormat::jpeg) {
         const std::string problem = JpegCheck::problem(file.data(), static_cast<size_t>(file.size()));
         if (!problem.empty()) {
-            std::fprintf(stderr, "image %s: %s\n", file.path().c_str(), problem.c_str());
+            LoadProblem::say("image " + file.path(), problem);
             return nullptr;
         }
     }
@@ -249,17 +250,15 @@ Image* ImageDecoder::decode(const DataFile& file, bool opaque)
     const unsigned char* bytes = withoutGamma.empty() ? file.data() : withoutGamma.data();
     const size_t size = withoutGamma.empty() ? static_cast<size_t>(file.size()) : withoutGamma.size();
     if (!ilLoadL(devilType(header.format()), bytes, static_cast<ILuint>(size))) {
-        std::fprintf(stderr, "image %s: the %s picture cannot be decoded (damaged file)\n",
-                     file.path().c_str(), format);
+        LoadProblem::say("image " + file.path(), std::string("the ") + format + " picture cannot be decoded (damaged file)");
     } else if (ilGetInteger(IL_IMAGE_WIDTH) != header.width() ||
                ilGetInteger(IL_IMAGE_HEIGHT) != header.height() || ilGetInteger(IL_IMAGE_DEPTH) != 1) {
-        std::fprintf(stderr, "image %s: the %s picture decodes to another size than its header says\n",
-                     file.path().c_str(), format);
+        LoadProblem::say("image " + file.path(),
+                         std::string("the ") + format + " picture decodes to another size than its header says");
     } else if (ilGetInteger(IL_IMAGE_FORMAT) == IL_COLOUR_INDEX && !completePalette()) {
-        std::fprintf(stderr, "image %s: the %s picture has an unusable palette\n", file.path().c_str(),
-                     format);
+        LoadProblem::say("image " + file.path(), std::string("the ") + format + " picture has an unusable palette");
     } else if (!ilConvertImage(IL_BGRA, IL_UNSIGNED_BYTE) || ilGetInteger(IL_IMAGE_BPP) != 4) {
-        std::fprintf(stderr, "image %s: cannot be converted to 32-bit pixels\n", file.path().c_str());
+        LoadProblem::say("image " + file.path(), "cannot be converted to 32-bit pixels");
     } else if (const ILubyte* data = ilGetData()) {
         image = new Image(reinterpret_cast<const uint32_t*>(data), header.width(), header.height(), true);
         // Every picture comes out top row first, whichever way the reader
@@ -291,7 +290,7 @@ Image* loadImageFile(const std::string& path, bool opaque)
 {
     std::unique_ptr<DataFile> file(openFile(path));
     if (!file) {
-        std::fprintf(stderr, "image %s: cannot be read (missing, or refused as said above)\n", path.c_str());
+        LoadProblem::say("image " + path, "not found");
         return nullptr;
     }
     return loadImage(*file, opaque);

@@ -3,6 +3,7 @@
 #include "BinaryMeshLoader.h"
 #include "DataFile.h"
 #include "FileSystem.h"
+#include "LoadProblem.h"
 #include "XmlMeshLoader.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ MeshLoader::~MeshLoader() = default;
 Mesh* MeshLoader::refuse(const std::string& problem)
 {
     problem_ = problem;
+    LoadProblem::say("", problem_);
     return nullptr;
 }
 
@@ -27,8 +29,7 @@ Mesh* loadMeshData(DataFile* file, std::string* problem)
     else if (file->extension() == "CMSH")
         loader.reset(new BinaryMeshLoader());
     else {
-        if (problem)
-            *problem = file->path() + ": not a mesh file (extension \"" + file->extension() + "\")";
+        LoadProblem::say(file->path(), "not a mesh file (extension \"" + file->extension() + "\")");
         return nullptr;
     }
     Mesh* mesh = loader->load(file, false);
@@ -42,7 +43,9 @@ Mesh* loadMesh(const std::string& path, std::string* problem)
     if (problem)
         problem->clear();
     std::unique_ptr<DataFile> file(openFile(path));
-    if (!file)
+    if (!file) {
+        LoadProblem::say(path, "mesh file not found");
         return nullptr;
+    }
     return loadMeshData(file.get(), problem);
 }

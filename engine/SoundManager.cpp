@@ -2,9 +2,9 @@
 
 #include "DataFile.h"
 #include "FileSystem.h"
+#include "LoadProblem.h"
 #include "SoundHandle.h"
 
-#include <cstdio>
 
 namespace {
 SoundManager* currentSoundManager = nullptr;
@@ -55,7 +55,7 @@ SoundHandle* loadSoundFile(const std::string& path)
 {
     DataFile* file = openFile(path);
     if (!file) {
-        std::fprintf(stderr, "sound: cannot read \"%s\"\n", path.c_str());
+        LoadProblem::say("sound \"" + path + "\"", "not found");
         return nullptr;
     }
     SoundHandle* handle = loadSound(file);

@@ -1,6 +1,7 @@
 #include "ZipFileSystem.h"
 
 #include "DataFile.h"
+#include "LoadProblem.h"
 
 #include <ioapi.h>
 #include <zlib.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -135,11 +135,10 @@ const char* ZipFileSystem::methodName(unsigned long method)
 
 void ZipFileSystem::refuse(const std::string& path, const std::string& why) const
 {
-    std::string problem = archivePath_ + ": member \"" + path + "\" " + why;
     if (report_)
-        report_(problem);
+        report_(archivePath_ + ": member \"" + path + "\" " + why);
     else
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        LoadProblem::say(archivePath_, "member \"" + path + "\" " + why);
 }
 
 DataFile* ZipFileSystem::open(const std::string& path)

@@ -37,7 +37,7 @@ public:
     // length first, a deflated member's grows as inflate fills it.
     DataFile* open(const std::string& path) override;
 
-    // Reports go to stderr until this is set; null sends them back there.
+    // Reports go to LoadProblem until this is set; null sends them back there.
     void setReport(Report report) { report_ = report; }
 
     bool isOpen() const { return stream_ != nullptr; }

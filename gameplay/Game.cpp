@@ -14,6 +14,7 @@
 #include "FileSystem.h"
 #include "FmodSoundManager.h"
 #include "Font.h"
+#include "LoadProblem.h"
 #include "SoundHandle.h"
 #include "SoundManager.h"
 #include "Texture.h"
@@ -40,7 +41,7 @@ std::string workingFolder()
     const std::filesystem::path folder = std::filesystem::current_path(error);
     if (!error) {
         try {
-            return folder.string();
+            return folder.u8string();
         } catch (const std::exception&) {
             // a name the system's code page cannot spell
         }
@@ -84,9 +85,6 @@ Game::Game()
                                  workingFolder() + ")");
         else if (!zip->isOpen())
             ContentError::report("the data archive \"quorin.zip\" is damaged or not a zip archive: " + zip->problem());
-        // A member that is there but cannot be read is bad content, said
-        // with its reason (the loader that asked for it names it again).
-        zip->setReport(&ContentError::report);
         return zip;
     };
     openSoundManager = [] { return createFmodSoundManager(44100, true); };
@@ -194,6 +192,9 @@ void Game::onInit()
 
 bool Game::loadContent()
 {
+    // A reader's reason for refusing a file goes into the content error
+    // that names the file, not on a line of its own.
+    LoadProblem::keep(true);
     ContentError::clear();
     failed = false;
 
@@ -441,4 +442,5 @@ void Game::onShutdown()
     if (soundManager && SoundManager::instance() == soundManager)
         SoundManager::setInstance(nullptr);
     deleteAndClear(soundManager);
+    LoadProblem::keep(false);
 }

@@ -62,7 +62,8 @@ Level::Level(int levelIndex)
     : jumpCount(0), speed(0.0f), music(nullptr), shipEnvmap(nullptr), loaded(false)
 {
     Game* game = Game::instance();
-    const std::string where = "levels/level " + std::to_string(levelIndex);
+    // Named as the player counts levels: the first is level 1.
+    const std::string where = "level " + std::to_string(levelIndex + 1);
     const int errorsBefore = ContentError::count();
 
     XmlNode* root = game->content ? game->content->root() : nullptr;
@@ -78,7 +79,7 @@ Level::Level(int levelIndex)
     if (levelIndex >= 0 && levelIndex < static_cast<int>(entries.size()))
         node = entries[static_cast<size_t>(levelIndex)];
     if (!node) {
-        fail("\"levels\" has no element number " + std::to_string(levelIndex));
+        fail("\"levels\" holds no " + where);
         return;
     }
 

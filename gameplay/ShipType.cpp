@@ -1,7 +1,9 @@
 #include "ShipType.h"
 
 #include "ContentError.h"
+
 #include "Device.h"
+#include "LoadProblem.h"
 #include "Mesh.h"
 #include "MeshLoader.h"
 #include "SubMesh.h"
@@ -43,9 +45,12 @@ ShipType* createShipType(const std::string& name, const std::string& meshFile, f
 {
     ShipType* type = new ShipType(name, meshFile, scale, grip, maxSpeed, lenghtJump);
     if (!type->mesh) {
+        // The loader's words are the message's own here.
+        const std::string why = LoadProblem::take();
         ContentError::report("ship \"" + name + "\": " +
-                             (type->meshProblem.empty() ? "mesh file \"" + meshFile + "\" is missing or not a mesh"
-                                                        : type->meshProblem));
+                             (!type->meshProblem.empty() ? type->meshProblem
+                              : !why.empty()             ? "mesh file \"" + meshFile + "\": " + why
+                                                         : "mesh file \"" + meshFile + "\" is missing or not a mesh"));
         delete type;
         return nullptr;
     }

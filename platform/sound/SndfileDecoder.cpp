@@ -1,9 +1,11 @@
 #include "SndfileDecoder.h"
 
+#include "SoundRefusal.h"
+
 #include <sndfile.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -93,12 +95,15 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const void* data, long size
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     SNDFILE* file = sf_open_virtual(&memoryIo, SFM_READ, &info, decoder.get());
-    if (!file) return nullptr;
+    if (!file) {
+        SoundRefusal::say(std::string("libsndfile: ") + sf_strerror(nullptr));
+        return nullptr;
+    }
     decoder->file_ = file;
     if (info.channels < 1 || info.channels > ChannelMixdown::kMaxChannels ||
         info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
-        std::fprintf(stderr, "sound: stream with %d channels at %d Hz refused\n",
-                     info.channels, info.samplerate);
+        SoundRefusal::say("a stream with " + std::to_string(info.channels) + " channels at " +
+                          std::to_string(info.samplerate) + " Hz, which the game does not play");
         return nullptr;
     }
     decoder->rate_ = info.samplerate;

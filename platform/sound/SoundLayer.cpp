@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "Fft.h"
 #include "SoundMixer.h"
+#include "SoundRefusal.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ signed char FMUSIC_StopSong(FMUSIC_MODULE* module) {
 
 FSOUND_STREAM* FSOUND_Stream_Open(const char* nameOrData, unsigned int mode, int offset,
                                   int length) {
+    SoundRefusal::take();
     const char* bytes = memoryBytes(nameOrData, offset, length, mode);
     if (!bytes) return nullptr;
     return reinterpret_cast<FSOUND_STREAM*>(layer.mixer->openStream(bytes, length));

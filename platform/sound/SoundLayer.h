@@ -46,7 +46,7 @@ signed char FMUSIC_PlaySong(FMUSIC_MODULE* module);
 signed char FMUSIC_StopSong(FMUSIC_MODULE* module);
 
 // A stream decodes its bytes while it plays: they must stay valid until
-// FSOUND_Stream_Close.
+// FSOUND_Stream_Close. When it gives null, SoundRefusal says why.
 FSOUND_STREAM* FSOUND_Stream_Open(const char* nameOrData, unsigned int mode, int offset,
                                   int length);
 // Plays from the start; gives the channel used, or -1.

@@ -1,5 +1,7 @@
 #include "VorbisDecoder.h"
 
+#include "SoundRefusal.h"
+
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -40,7 +42,11 @@ VorbisDecoder::VorbisDecoder(const void* data, long size)
 std::unique_ptr<VorbisDecoder> VorbisDecoder::open(const void* data, long size) {
     if (!data || size <= 0) return nullptr;
     std::unique_ptr<VorbisDecoder> decoder(new VorbisDecoder(data, size));
-    if (!decoder->begin()) return nullptr;
+    if (!decoder->begin()) {
+        SoundRefusal::say("an Ogg Vorbis stream that libvorbisfile cannot read, or of channels or a rate the game "
+                          "does not play");
+        return nullptr;
+    }
     return decoder;
 }
 

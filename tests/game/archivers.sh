@@ -9,7 +9,7 @@
 # records), python3's zipfile (stored, deflated, bzip2, LZMA) and 7-Zip
 # (deflate, Deflate64). On an archive of stored or deflated members the game
 # must reach its main menu (the title drawn) and end with status 0 when its
-# window is closed; on the others it must stop with status 1 and a content
+# window is closed; on the others it must stop with status 1 and one content
 # error naming the first member it reads, content.xml, and its method. No run
 # may print a sanitizer report.
 #
@@ -122,8 +122,9 @@ stops_with() {
     (cd "$dir" && exec timeout 120 "$program") >"$dir/output.log" 2>&1
     status=$?
     [ $status -eq 1 ] || failed "$name" "exit status $status, expected 1"
-    grep -q "quorin: content error: quorin.zip: member \"content.xml\" is compressed with $method" \
+    grep -q "quorin: content error: cannot read \"content.xml\" from the archive: member \"content.xml\" is compressed with $method" \
         "$dir/output.log" || failed "$name" "no content error naming content.xml and $method"
+    [ "$(grep -c "content error" "$dir/output.log")" = 1 ] || failed "$name" "more than one content error"
 }
 
 for name in "${readable[@]}"; do

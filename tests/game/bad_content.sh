@@ -5,10 +5,14 @@
 # archive, and why), an archive whose content.xml lacks the ships, and the
 # shipped archive (beside PROGRAM) with a hostile picture in place of a
 # shipped one: a grey map on which the image library frees twice, a GIF
-# that asks it for 4 GiB; and the shipped archive with one picture
-# compressed with bzip2, which the game does not read. Each run must print
-# a content error naming what is missing or refused (for the bzip2 member,
-# also its method) and exit with status 1, with no sanitizer report:
+# that asks it for 4 GiB, a JPEG of cjpeg's with stray bytes before its
+# end marker (libjpeg's words must be the reason); the shipped archive with
+# one picture compressed with bzip2, which the game does not read; and the
+# shipped content.xml in UTF-8 naming a picture "pictures/hud-été.png" that
+# the archive lacks. Each run must print a content error naming what is
+# missing or refused (for the bzip2 member, also its method; for the
+# refused pictures, the reason) and exit with status 1, with no sanitizer
+# report:
 #
 #     tests/game/bad_content.sh [--wine WINE_ROOT] PROGRAM WORK_DIR
 #
@@ -16,7 +20,10 @@
 # from WINE_ROOT/template, tests/xvfb/wine.sh). racer_d3d also shows the
 # message in a message box, as a player starting it from Explorer has no
 # console: the box must appear (a window titled "Quorin: content error",
-# kept as box.png) and the program must end only once Enter dismisses it.
+# kept as box.png), its text must be the content errors printed on stderr,
+# without the "quorin: content error: " its title says, character for
+# character (read by box_text.exe, built beside the program), and the
+# program must end only once Enter dismisses it.
 # racer_gl alone has one more case: a window that cannot be opened (SDL's
 # dummy video driver has no OpenGL) must be reported with status 1 too.
 #
@@ -61,6 +68,8 @@ run_case() {
             sleep 0.5
             kill -0 "$pid" 2>/dev/null || failed "$name" "the program ended while its message box was up"
             import -window root "$dir/box.png"
+            wine "$(dirname "$program")/box_text.exe" "$(wine_path "$dir/box.txt")" "Quorin: content error" \
+                >/dev/null 2>&1 || failed "$name" "the message box's text cannot be read"
             # Enter until the box takes it: with no window manager the box
             # sees a key only once focused, which a busy machine delays.
             local presses=0 wait
@@ -82,6 +91,13 @@ run_case() {
     [ $status -eq 1 ] || failed "$name" "exit status $status, expected 1"
     grep -q "quorin: content error: .*$expected" "$dir/output.log" ||
         failed "$name" "no content error naming \"$expected\""
+    if [ -n "$wine_root" ] && [ -f "$dir/box.txt" ]; then
+        # The C runtime ends the lines it prints with CR LF.
+        tr -d '\r' <"$dir/output.log" | grep "^quorin: content error: " |
+            sed 's/^quorin: content error: //' >"$dir/printed.txt"
+        printf '%s\n' "$(tr -d '\r' <"$dir/box.txt")" | cmp -s - "$dir/printed.txt" ||
+            failed "$name" "the message box says \"$(cat "$dir/box.txt")\", stderr \"$(cat "$dir/printed.txt")\""
+    fi
     if grep -q -E "Direct leak|ERROR: AddressSanitizer|runtime error" "$dir/output.log"; then
         failed "$name" "sanitizer report"
     fi
@@ -121,6 +137,35 @@ with zipfile.ZipFile(source) as z, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFL
 PY
 done
 
+# A JPEG as cjpeg writes it, with bytes libjpeg finds extraneous.
+mkdir -p "$work/damaged-jpeg"
+python3 -c "import sys; sys.stdout.buffer.write(b'P6 32 32 255\n' + bytes(range(256)) * 12)" |
+    cjpeg -quality 90 >"$work/damaged-jpeg/picture.jpg" || exit 1
+python3 - "$(dirname "$program")/quorin.zip" "$work/damaged-jpeg/quorin.zip" "$work/damaged-jpeg/picture.jpg" <<'PY'
+import sys, zipfile
+source, target, jpeg = sys.argv[1:]
+data = open(jpeg, "rb").read()
+data = data[:-2] + b"\x12\x34\x56" + data[-2:]
+with zipfile.ZipFile(source) as z, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        out.writestr(name, data if name == "menu/background.png" else z.read(name))
+PY
+
+# content.xml in UTF-8 naming a picture the archive lacks, by a name
+# outside ASCII.
+mkdir -p "$work/missing-picture"
+python3 - "$(dirname "$program")/quorin.zip" "$work/missing-picture/quorin.zip" <<'PY'
+import sys, zipfile
+source, target = sys.argv[1:]
+with zipfile.ZipFile(source) as z, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as out:
+    for name in z.namelist():
+        data = z.read(name)
+        if name == "content.xml":
+            text = data.decode("iso-8859-1").replace('encoding="ISO-8859-1"', 'encoding="UTF-8"')
+            data = text.replace("<hud>pictures/hud.png</hud>", "<hud>pictures/hud-\u00e9t\u00e9.png</hud>").encode("utf-8")
+        out.writestr(name, data)
+PY
+
 mkdir -p "$work/bzip2-member"
 python3 - "$(dirname "$program")/quorin.zip" "$work/bzip2-member/quorin.zip" pictures/hud.png <<'PY'
 import sys, zipfile
@@ -143,6 +188,8 @@ for ((i = 0; i < ${#hostile_pictures[@]}; i += 3)); do
     run_case "${hostile_pictures[i]}" "\"${hostile_pictures[i + 1]}\""
 done
 run_case bzip2-member '"pictures/hud.png" is compressed with bzip2'
+run_case damaged-jpeg '"menu/background.png": .*Corrupt JPEG data: [0-9][0-9]* extraneous bytes before marker 0xd9'
+run_case missing-picture 'cannot load the picture "pictures/hud-été.png" of common/hud: not found'
 if [ -z "$wine_root" ]; then
     mkdir -p "$work/no-window"
     (cd "$work/no-window" && SDL_VIDEODRIVER=dummy timeout 60 "$program") >"$work/no-window/output.log" 2>&1

@@ -184,8 +184,8 @@ TEST_F(LevelContentTest, BrokenLevelIsAContentError)
          withReplaced(smallContent(), "<shipEnvmap>pictures/envmap.png</shipEnvmap><tileSlow>",
                       "<shipEnvmap>pictures/gone.png</shipEnvmap><tileSlow>"),
          0, "pictures/gone.png"},
-        {"level past the last", smallContent(), 2, "2"},
-        {"negative level", smallContent(), -1, "-1"},
+        {"level past the last", smallContent(), 2, "\"levels\" holds no level 3"},
+        {"negative level", smallContent(), -1, "\"levels\" holds no level 0"},
     };
     ContentFiles empty = smallContent();
     empty["levels/0/track.txt"] = "XXXX\nXXXX\n";
@@ -218,5 +218,5 @@ TEST_F(LevelContentTest, LevelMusicThatCannotBeLoadedIsAContentError)
     testing::internal::CaptureStderr();
     EXPECT_EQ(createLevel(0), nullptr);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(ContentError::first(), "levels/level 0: music file \"music/level.mod\" cannot be loaded");
+    EXPECT_EQ(ContentError::first(), "level 1: music file \"music/level.mod\" cannot be loaded");
 }

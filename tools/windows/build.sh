@@ -20,7 +20,7 @@ JOBS="${QUORIN_JOBS:-$(nproc)}"
 die() { echo "windows build: $*" >&2; exit 1; }
 
 for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres \
-            cmake ninja pkg-config python3 zip; do
+            cmake ninja pkg-config python3 zip wine; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool not found (tools/install-deps.sh installs it)"
 done
 
