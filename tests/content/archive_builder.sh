@@ -61,13 +61,13 @@ else
 fi
 
 # --- bad content: name | the reason a reader gave, said once ("" where
-# the refusal is the content's own) | what is done to the UTF-8 content/
+# the refusal is the content's own, which names no reader) | what is done to the UTF-8 content/
 # folder (run in it). A level is built when its race starts: racer_gl is
 # taken there (Enter on "1 joueur", Enter on the first ship).
 cases=(
-    undefined-entity "" "sed -i 's|<gameName>|<gameName>\&eacute;|' content.xml"
-    euro-sign "" "sed -i 's|bleu très rapide|bleu très rapide €|' content.xml"
-    utf16 "" "iconv -f UTF-8 -t UTF-16 content.xml >u16 && mv u16 content.xml"
+    undefined-entity 'undefined entity "&eacute;"' "sed -i 's|<gameName>|<gameName>\&eacute;|' content.xml"
+    euro-sign "(U+20AC)" "sed -i 's|bleu très rapide|bleu très rapide €|' content.xml"
+    utf16 "the text is UTF-16, which is not read" "iconv -f UTF-8 -t UTF-16 content.xml >u16 && mv u16 content.xml"
     missing-entry "" "sed -i '/<tickTime>/d' content.xml"
     damaged-picture "a PNG chunk runs past the end of the file"
         "mkdir -p menu && unzip -p '$shipped' menu/background.png | head -c 300 >menu/background.png"

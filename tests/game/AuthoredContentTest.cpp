@@ -281,7 +281,8 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(game->contentFailed());
         EXPECT_EQ(ContentError::first().rfind(c.message, 0), 0u) << ContentError::first();
-        EXPECT_EQ(printed, ContentError::text() + "\n") << "each report printed once, by the content error";
+        EXPECT_EQ(printed, "quorin: content error: " + ContentError::first() + "\n")
+            << "one report, printed once, by the content error";
         EXPECT_NE(ContentError::text().find(c.message), std::string::npos) << ContentError::text();
         shutdown();
         destroyGame();
