@@ -77,6 +77,28 @@ void appendUtf8(std::string& out, unsigned long c)
     }
 }
 
+bool isUtf8(std::string_view text)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        unsigned long c;
+        const size_t length = decodeUtf8(bytes, text.size(), at, c);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string latin1AsUtf8(std::string_view text)
+{
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (char c : text)
+        appendUtf8(utf8, static_cast<unsigned char>(c));
+    return utf8;
+}
+
 std::string characterName(unsigned long codePoint)
 {
     char name[16];

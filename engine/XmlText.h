@@ -18,6 +18,10 @@ std::string lowered(std::string_view text);
 // of 0 for bytes that are not UTF-8 (overlong forms and surrogates too).
 size_t decodeUtf8(const unsigned char* data, size_t size, size_t at, unsigned long& codePoint);
 void appendUtf8(std::string& out, unsigned long codePoint);
+// Whether the whole text is UTF-8.
+bool isUtf8(std::string_view text);
+// ISO 8859-1 text (the game's own, one byte a character) as UTF-8.
+std::string latin1AsUtf8(std::string_view text);
 
 // "U+20AC", the way a character is named in messages.
 std::string characterName(unsigned long codePoint);

@@ -10,6 +10,7 @@
 
 #include "Font.h"
 #include "RecordingDevice.h"
+#include "XmlText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,21 +29,6 @@ ContentFiles accentedContent()
     files = withReplaced(files, "<line>Fleches pour tourner</line>", "<line>Fl\xE8" "ches pour tourner</line>");
     files = withReplaced(files, "<name>Arrow</name>", "<name>Fl\xE8" "che</name>");
     return files;
-}
-
-std::string utf8(const std::string& latin1)
-{
-    std::string out;
-    for (char c : latin1) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
 }
 
 std::string replacedAll(std::string text, const std::string& from, const std::string& to)
@@ -157,14 +143,14 @@ TEST_F(AuthoredContentTest, EveryCommonWayOfWritingReadsAsTheIso88591Original)
         const char* what;
         std::string xml;
     } cases[] = {
-        {"UTF-8, declared", utf8Declaration + utf8(body)},
-        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + utf8(body)},
-        {"UTF-8 without mark or declaration", utf8(body.substr(1))},
+        {"UTF-8, declared", utf8Declaration + latin1AsUtf8(body)},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + latin1AsUtf8(body)},
+        {"UTF-8 without mark or declaration", latin1AsUtf8(body.substr(1))},
         {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body},
         {"character references in UTF-8",
-         utf8Declaration + utf8(replacedAll(replacedAll(body, "\xE9", "&#233;"), "\xE0", "&#xE0;"))},
+         utf8Declaration + latin1AsUtf8(replacedAll(replacedAll(body, "\xE9", "&#233;"), "\xE0", "&#xE0;"))},
         {"comments everywhere, CRLF line ends, UTF-8 with a mark",
-         "\xEF\xBB\xBF" + utf8Declaration + "\r\n" + utf8(commentedEverywhere(body, "\r\n"))},
+         "\xEF\xBB\xBF" + utf8Declaration + "\r\n" + latin1AsUtf8(commentedEverywhere(body, "\r\n"))},
         {"texts in pieces",
          xml.substr(0, latin1Declaration.size()) +
              replacedAll(replacedAll(replacedAll(body, "Pr\xE9parez-vous", "Pr\xE9<!-- accent -->parez-<![CDATA[vous]]>"),
@@ -200,7 +186,7 @@ TEST_F(AuthoredContentTest, WhatIsNotXmlOrNotIso88591StopsTheGameSayingWhere)
     brokenMesh["ships/arrow.msh"] = replacedAll(brokenMesh["ships/arrow.msh"], "<materials", "\n  &nbsp;<materials");
     const std::string undefinedEntity = replacedAll(xml, "QUORIN", "QUO&eacute;RIN");
     const std::string bareAmpersand = replacedAll(xml, "X et V", "X & V");
-    const std::string euroSign = replacedAll(utf8(xml), "<name>Bolt", "<name>Bolt \xE2\x82\xAC");
+    const std::string euroSign = replacedAll(latin1AsUtf8(xml), "<name>Bolt", "<name>Bolt \xE2\x82\xAC");
     // Characters the fonts do not draw, under an ISO 8859-1 declaration,
     // each after a line end, a reference, a CDATA section or an accented
     // letter on its line.
