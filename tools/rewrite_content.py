@@ -50,7 +50,7 @@ VARIANTS = {
         encoding="iso-8859-1", bom=False, declaration='<?xml version="1.0" encoding="ISO-8859-1" standalone="yes"?>',
         newline="", indent="", text="references", attribute="references", comments="none"),
     # windows-1252 (Notepad's "ANSI"), declared in single quotes, LF, two
-    # spaces; every text a CDATA section wrapped over lines of its own,
+    # spaces; every text in CDATA sections on lines of their own,
     # comments around the root and before every end tag.
     "windows-1252-cdata": dict(
         encoding="windows-1252", bom=False, declaration="<?xml version='1.0' encoding='windows-1252'?>",
@@ -120,10 +120,9 @@ class Writer:
             # Two words a line, each line indented below the tag.
             return [escaped(" ".join(words[i:i + 2])) for i in range(0, len(words), 2)], None
         if how == "cdata":
-            # One CDATA section on lines of its own, wrapped over lines of
-            # up to three words.
-            indent = self.style["newline"] + self.style["indent"] * (depth + 1)
-            return [cdata(indent.join(" ".join(words[i:i + 3]) for i in range(0, len(words), 3)))], None
+            # A CDATA section of up to three words a line, the white space
+            # between two sections alone making the words' space.
+            return [cdata(" ".join(words[i:i + 3])) for i in range(0, len(words), 3)], None
         return None, escaped(text)
 
     def element(self, element, depth):
