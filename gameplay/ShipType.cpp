@@ -1,7 +1,6 @@
 #include "ShipType.h"
 
 #include "ContentError.h"
-
 #include "Device.h"
 #include "LoadProblem.h"
 #include "Mesh.h"
